@@ -1,0 +1,64 @@
+// The TARKINO instruction set: word layout, field access and the one table of operations
+// that execution, the text forms, the assembler and the data path view all read.
+//
+//   bit  11 10  9 | 8  7  6  5  4  3  2  1  0
+//       operation |        address field
+//
+// Bits 15..12 of a memory cell play no part in execution.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace machine {
+
+using Word12 = uint16_t;
+
+constexpr int kMemoryWords = 512;
+constexpr uint16_t kWordMask = 07777;     // 12 bits
+constexpr uint16_t kOpCodeMask = 07000;   // bits 11..9
+constexpr uint16_t kAddressMask = 0777;   // bits 8..0
+constexpr int kOpCodeShift = 9;
+
+enum class OperandKind : uint8_t { Address, None };
+
+// X-macro: mnemonic, code, operand kind.
+#define TARKINO_OPERATIONS(X) \
+  X(ST, 0, Address)           \
+  X(LD, 1, Address)           \
+  X(ADD, 2, Address)          \
+  X(BR, 3, Address)           \
+  X(BZ, 4, Address)           \
+  X(CLR, 5, None)             \
+  X(DEC, 6, None)             \
+  X(HALT, 7, None)
+
+enum OpCode : uint8_t {
+#define TARKINO_ENUM(name, code, kind) k##name = code,
+  TARKINO_OPERATIONS(TARKINO_ENUM)
+#undef TARKINO_ENUM
+};
+
+struct OperationInfo {
+  std::string_view mnemonic;
+  uint8_t code;
+  OperandKind operand;
+};
+
+constexpr std::array<OperationInfo, 8> kOperations = {{
+#define TARKINO_ROW(name, code, kind) {#name, code, OperandKind::kind},
+    TARKINO_OPERATIONS(TARKINO_ROW)
+#undef TARKINO_ROW
+}};
+
+constexpr uint8_t OpCodeOf(uint16_t cell) {
+  return static_cast<uint8_t>((cell & kOpCodeMask) >> kOpCodeShift);
+}
+constexpr uint16_t AddressOf(uint16_t cell) { return cell & kAddressMask; }
+constexpr Word12 MakeInstruction(uint8_t opCode, uint16_t address) {
+  return static_cast<Word12>((opCode << kOpCodeShift) | (address & kAddressMask));
+}
+constexpr uint16_t NextAddress(uint16_t cp) { return (cp + 1) & kAddressMask; }
+
+}  // namespace machine

@@ -1,0 +1,130 @@
+// The console page model: writing, colours, cursor and the hand-over to the backend.
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/headless.h"
+
+namespace platform {
+namespace {
+
+ConsoleState gConsole;
+ConsoleBackend gBackend = HeadlessBackend();
+
+size_t CellOffset(int column, int row) {
+  return static_cast<size_t>(((row - 1) * kColumns + (column - 1)) * 2);
+}
+
+void ScrollUp() {
+  auto& page = gConsole.page;
+  std::memmove(page.data(), page.data() + kColumns * 2, static_cast<size_t>((kRows - 1) * kColumns * 2));
+  for (int c = 1; c <= kColumns; ++c) {
+    page[CellOffset(c, kRows)] = ' ';
+    page[CellOffset(c, kRows) + 1] = gConsole.attribute;
+  }
+}
+
+void Present() {
+  if (gBackend.present) gBackend.present(gConsole);
+}
+
+}  // namespace
+
+ConsoleState& Console() { return gConsole; }
+
+void ResetConsole() {
+  gConsole = ConsoleState{};
+  for (int i = 0; i < kCells; ++i) {
+    gConsole.page[static_cast<size_t>(i) * 2] = ' ';
+    gConsole.page[static_cast<size_t>(i) * 2 + 1] = kLightGreyOnBlack;
+  }
+}
+
+void ClearScreen() {
+  for (int i = 0; i < kCells; ++i) {
+    gConsole.page[static_cast<size_t>(i) * 2] = ' ';
+    gConsole.page[static_cast<size_t>(i) * 2 + 1] = gConsole.attribute;
+  }
+  gConsole.cursorColumn = 1;
+  gConsole.cursorRow = 1;
+}
+
+void GotoXY(int column, int row) {
+  gConsole.cursorColumn = std::clamp(column, 1, kColumns);
+  gConsole.cursorRow = std::clamp(row, 1, kRows);
+}
+
+void WriteChar(uint8_t ch) {
+  if (gConsole.cursorColumn > kColumns) {
+    gConsole.cursorColumn = 1;
+    if (gConsole.cursorRow == kRows) ScrollUp(); else ++gConsole.cursorRow;
+  }
+  const size_t at = CellOffset(gConsole.cursorColumn, gConsole.cursorRow);
+  gConsole.page[at] = ch;
+  gConsole.page[at + 1] = gConsole.attribute;
+  ++gConsole.cursorColumn;
+  // Like the PC console, writing into the last column moves on to the next row at once,
+  // except at the bottom right, where the page would scroll: the cursor waits there.
+  if (gConsole.cursorColumn > kColumns && gConsole.cursorRow < kRows) {
+    gConsole.cursorColumn = 1;
+    ++gConsole.cursorRow;
+  }
+}
+
+void Write(std::string_view cp437) {
+  for (char ch : cp437) WriteChar(static_cast<uint8_t>(ch));
+}
+
+void LineEnd() {
+  gConsole.cursorColumn = 1;
+  if (gConsole.cursorRow == kRows) ScrollUp(); else ++gConsole.cursorRow;
+}
+
+void TextColor(uint8_t colour) {
+  gConsole.attribute = static_cast<uint8_t>((gConsole.attribute & 0xF0) | (colour & 0x0F));
+}
+void TextBackground(uint8_t colour) {
+  gConsole.attribute = static_cast<uint8_t>((gConsole.attribute & 0x8F) | ((colour & 0x07) << 4));
+}
+void HighVideo() { gConsole.attribute = static_cast<uint8_t>(gConsole.attribute | kIntensity); }
+void NormalVideo() { gConsole.attribute = gConsole.normalAttribute; }
+
+void ReadPage(std::array<uint8_t, kPageBytes>& out) { out = gConsole.page; }
+void WritePage(const std::array<uint8_t, kPageBytes>& in) { gConsole.page = in; }
+
+uint8_t CharAt(int column, int row) { return gConsole.page[CellOffset(column, row)]; }
+uint8_t AttrAt(int column, int row) { return gConsole.page[CellOffset(column, row) + 1]; }
+
+std::string RowBytes(int row) {
+  std::string s;
+  for (int c = 1; c <= kColumns; ++c) s += static_cast<char>(CharAt(c, row));
+  return s;
+}
+std::string RowText(int row) { return Utf8FromCp437(RowBytes(row)); }
+std::string CellsText(int column, int row, int count) {
+  std::string s;
+  for (int c = column; c < column + count && c <= kColumns; ++c) s += static_cast<char>(CharAt(c, row));
+  return Utf8FromCp437(s);
+}
+
+uint8_t ReadKey() {
+  Present();
+  return gBackend.readKey();
+}
+bool KeyPressed() {
+  Present();
+  return gBackend.keyPressed();
+}
+void WaitForKey() {
+  Present();
+  gBackend.waitForKey();
+}
+
+void SetConsoleBackend(const ConsoleBackend& backend) { gBackend = backend; }
+void RepaintScreen() {
+  if (gBackend.repaint) gBackend.repaint(gConsole);
+}
+
+}  // namespace platform

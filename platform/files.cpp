@@ -1,0 +1,394 @@
+// The file layer on POSIX: result codes from errno, buffered line reading, safe replacement
+// of text files, record files, and the fault plan that tests use to fail any operation.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Codes for device faults that the operating system reports without a number of its own
+// in the file layer's table, after the PC's critical-error numbers.
+constexpr IoResult kIoFileNotOpen = 103;
+constexpr IoResult kIoDriveNotReady = 152;
+constexpr IoResult kIoHardwareFailure = 162;
+
+struct FaultState {
+  FaultPlan plan;
+  uint64_t count = 0;
+  bool triggered = false;
+};
+FaultState gFaults;
+
+// Counts one operation; true when the plan says this one fails.
+bool FaultHere() {
+  ++gFaults.count;
+  const FaultPlan& p = gFaults.plan;
+  if (p.failAt == 0) return false;
+  const bool hit = p.persistent ? gFaults.count >= p.failAt : gFaults.count == p.failAt;
+  if (hit) gFaults.triggered = true;
+  return hit;
+}
+
+IoResult InjectedResult() {
+  if (gFaults.plan.kind == FaultKind::ShortWrite) return IoResultFromErrno(EIO);
+  return IoResultFromErrno(gFaults.plan.error);
+}
+
+IoResult LastError() { return IoResultFromErrno(errno); }
+
+bool IsDirectory(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+IoResult OpenFd(const std::string& name, int flags, int& fd) {
+  fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError();
+  if (IsDirectory(fd)) {
+    ::close(fd);
+    fd = -1;
+    return kIoAccessDenied;
+  }
+  return kIoOk;
+}
+
+// Writes all of `size` bytes, or reports why not (a short write is a full disk).
+IoResult WriteAll(int fd, const char* data, size_t size, bool shortWriteFault) {
+  if (shortWriteFault) {
+    const size_t part = size / 2;
+    if (part > 0 && ::write(fd, data, part) < 0) return LastError();
+    return kIoDiskFull;
+  }
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) return kIoDiskFull;
+    done += static_cast<size_t>(n);
+  }
+  return kIoOk;
+}
+
+// Reads up to `size` bytes; `got` tells how many came before the end of the file.
+IoResult ReadAll(int fd, char* data, size_t size, size_t& got) {
+  got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, data + got, size - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return kIoOk;
+}
+
+void Refill(TextReader& r) {
+  if (r.physicalEnd || r.pending != kIoOk || r.pos < r.end) return;
+  if (r.buffer.empty()) r.buffer.resize(64 * 1024);
+  ssize_t n;
+  do {
+    n = ::read(r.fd, r.buffer.data(), r.buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    r.pending = LastError();
+    return;
+  }
+  r.pos = 0;
+  r.end = static_cast<size_t>(n);
+  if (n == 0) r.physicalEnd = true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file a name stands for: a symbolic link is followed, so replacing the text
+// replaces the file it points to, not the link.
+std::string ResolveTarget(const std::string& name) {
+  struct stat st {};
+  if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char buf[PATH_MAX];
+    if (realpath(name.c_str(), buf) != nullptr) return buf;
+  }
+  return name;
+}
+
+}  // namespace
+
+IoResult IoResultFromErrno(int err) {
+  switch (err) {
+    case 0: return kIoOk;
+    case ENOENT: return kIoFileNotFound;
+    case ENOTDIR: return kIoPathNotFound;
+    case EMFILE:
+    case ENFILE: return kIoTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return kIoAccessDenied;
+    case EINVAL: return kIoInvalidAccess;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kIoDiskFull;
+    case EBADF: return kIoFileNotOpen;
+    case ENXIO:
+    case ENODEV: return kIoDriveNotReady;
+    default: return kIoHardwareFailure;
+  }
+}
+
+// ---- text files, reading ----
+
+IoResult OpenTextRead(const std::string& name, TextReader& reader) {
+  reader = TextReader{};
+  if (FaultHere()) return InjectedResult();
+  return OpenFd(name, O_RDONLY, reader.fd);
+}
+
+bool TextAtEnd(TextReader& r) {
+  if (r.fd < 0 || r.ctrlZ) return true;
+  Refill(r);
+  if (r.pending != kIoOk) return false;  // the next read reports it
+  if (r.pos < r.end && r.buffer[r.pos] == 26) r.ctrlZ = true;
+  return r.ctrlZ || (r.pos >= r.end && r.physicalEnd);
+}
+
+IoResult ReadTextLine(TextReader& r, size_t keep, std::string& line) {
+  line.clear();
+  if (FaultHere()) return InjectedResult();
+  if (r.fd < 0) return kIoFileNotOpen;
+  for (;;) {
+    Refill(r);
+    if (r.pending != kIoOk) {
+      const IoResult e = r.pending;
+      r.pending = kIoOk;
+      return e;
+    }
+    if (r.pos >= r.end) break;  // physical end
+    const char c = r.buffer[r.pos];
+    if (c == 26) {
+      r.ctrlZ = true;
+      break;
+    }
+    ++r.pos;
+    if (c == '\n') break;
+    if (c == '\r') {
+      Refill(r);
+      if (r.pos < r.end && r.buffer[r.pos] == '\n') ++r.pos;
+      break;
+    }
+    if (line.size() < keep) line += c;
+  }
+  return kIoOk;
+}
+
+IoResult CloseTextRead(TextReader& r) {
+  if (FaultHere()) {
+    if (r.fd >= 0) ::close(r.fd);
+    r.fd = -1;
+    return InjectedResult();
+  }
+  if (r.fd < 0) return kIoFileNotOpen;
+  const int rc = ::close(r.fd);
+  r.fd = -1;
+  return rc == 0 ? kIoOk : LastError();
+}
+
+// ---- text files, writing ----
+
+IoResult CreateText(const std::string& name, TextWriter& writer) {
+  writer = TextWriter{};
+  writer.path = name;
+  if (FaultHere()) return InjectedResult();
+  return OpenFd(name, O_WRONLY | O_CREAT | O_TRUNC, writer.fd);
+}
+
+IoResult CreateTextReplacing(const std::string& name, TextWriter& writer) {
+  writer = TextWriter{};
+  writer.path = ResolveTarget(name);
+  if (FaultHere()) return InjectedResult();
+  mode_t mode = 0666;
+  struct stat st {};
+  if (::stat(writer.path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return kIoAccessDenied;
+    // A file the user may not write stays protected, even where the folder would let
+    // a new file be renamed over it.
+    if (::access(writer.path.c_str(), W_OK) != 0) return LastError();
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string temp = DirectoryOf(writer.path) + "/.tarkino-XXXXXX";
+  std::vector<char> buf(temp.begin(), temp.end());
+  buf.push_back('\0');
+  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return LastError();
+  writer.fd = fd;
+  writer.tempPath = buf.data();
+  if (::fchmod(fd, mode) != 0) {
+    const IoResult e = LastError();
+    AbandonTextWrite(writer);
+    return e;
+  }
+  return kIoOk;
+}
+
+IoResult WriteTextLine(TextWriter& writer, std::string_view text) {
+  const bool fault = FaultHere();
+  if (fault && gFaults.plan.kind != FaultKind::ShortWrite) return InjectedResult();
+  if (writer.fd < 0) return kIoFileNotOpen;
+  std::string line(text);
+  line += "\r\n";
+  return WriteAll(writer.fd, line.data(), line.size(), fault);
+}
+
+IoResult CloseTextWrite(TextWriter& writer) {
+  if (writer.fd < 0) return kIoFileNotOpen;
+  if (writer.tempPath.empty()) {
+    const bool fault = FaultHere();
+    const int rc = ::close(writer.fd);
+    writer.fd = -1;
+    if (fault) return InjectedResult();
+    return rc == 0 ? kIoOk : LastError();
+  }
+  // Replacement: the data reaches the disk before the new file takes the old one's name.
+  IoResult result = kIoOk;
+  if (FaultHere()) result = InjectedResult();
+  else if (::fsync(writer.fd) != 0) result = LastError();
+  if (result == kIoOk) {
+    const bool fault = FaultHere();
+    const int rc = ::close(writer.fd);
+    writer.fd = -1;
+    if (fault) result = InjectedResult();
+    else if (rc != 0) result = LastError();
+  }
+  if (result == kIoOk) {
+    if (FaultHere()) result = InjectedResult();
+    else if (::rename(writer.tempPath.c_str(), writer.path.c_str()) != 0) result = LastError();
+  }
+  if (result != kIoOk) {
+    AbandonTextWrite(writer);
+    return result;
+  }
+  writer.tempPath.clear();
+  const int dir = ::open(DirectoryOf(writer.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);  // best effort: the rename itself has already happened
+    ::close(dir);
+  }
+  return kIoOk;
+}
+
+void AbandonTextWrite(TextWriter& writer) {
+  if (writer.fd >= 0) ::close(writer.fd);
+  writer.fd = -1;
+  if (!writer.tempPath.empty()) ::unlink(writer.tempPath.c_str());
+  writer.tempPath.clear();
+}
+
+// ---- record files ----
+
+IoResult CreateRecordFile(const std::string& name, size_t recordSize, RecordFile& file) {
+  file = RecordFile{};
+  file.recordSize = recordSize;
+  if (FaultHere()) return InjectedResult();
+  return OpenFd(name, O_RDWR | O_CREAT | O_TRUNC, file.fd);
+}
+
+IoResult OpenRecordFile(const std::string& name, size_t recordSize, RecordAccess access,
+                        RecordFile& file) {
+  file = RecordFile{};
+  file.recordSize = recordSize;
+  if (FaultHere()) return InjectedResult();
+  return OpenFd(name, access == RecordAccess::ReadOnly ? O_RDONLY : O_RDWR, file.fd);
+}
+
+IoResult SeekRecord(RecordFile& file, uint64_t recordNumber) {
+  if (FaultHere()) return InjectedResult();
+  if (file.fd < 0) return kIoFileNotOpen;
+  const uint64_t offset = recordNumber * file.recordSize;
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return kIoInvalidAccess;
+  if (::lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) return LastError();
+  return kIoOk;
+}
+
+IoResult ReadRecordsUpTo(RecordFile& file, void* records, size_t count, size_t& got) {
+  got = 0;
+  if (FaultHere()) return InjectedResult();
+  if (file.fd < 0) return kIoFileNotOpen;
+  size_t bytes = 0;
+  const IoResult r = ReadAll(file.fd, static_cast<char*>(records), count * file.recordSize, bytes);
+  if (r != kIoOk) return r;
+  got = bytes / file.recordSize;
+  return bytes % file.recordSize == 0 ? kIoOk : kIoShortRead;
+}
+
+IoResult ReadRecords(RecordFile& file, void* records, size_t count) {
+  size_t got = 0;
+  const IoResult r = ReadRecordsUpTo(file, records, count, got);
+  if (r != kIoOk) return r;
+  return got == count ? kIoOk : kIoShortRead;
+}
+
+IoResult WriteRecords(RecordFile& file, const void* records, size_t count) {
+  const bool fault = FaultHere();
+  if (fault && gFaults.plan.kind != FaultKind::ShortWrite) return InjectedResult();
+  if (file.fd < 0) return kIoFileNotOpen;
+  return WriteAll(file.fd, static_cast<const char*>(records), count * file.recordSize, fault);
+}
+
+IoResult FileLengthBytes(RecordFile& file, uint64_t& bytes) {
+  bytes = 0;
+  if (FaultHere()) return InjectedResult();
+  if (file.fd < 0) return kIoFileNotOpen;
+  struct stat st {};
+  if (fstat(file.fd, &st) != 0) return LastError();
+  bytes = static_cast<uint64_t>(st.st_size);
+  return kIoOk;
+}
+
+IoResult CloseRecordFile(RecordFile& file) {
+  const bool fault = FaultHere();
+  if (file.fd < 0) return kIoFileNotOpen;
+  const int rc = ::close(file.fd);
+  file.fd = -1;
+  if (fault) return InjectedResult();
+  return rc == 0 ? kIoOk : LastError();
+}
+
+IoResult DeleteFile(const std::string& name) {
+  if (FaultHere()) return InjectedResult();
+  if (::unlink(name.c_str()) != 0) return LastError();
+  return kIoOk;
+}
+
+// ---- faults ----
+
+void SetFaultPlan(const FaultPlan& plan) {
+  gFaults = FaultState{};
+  gFaults.plan = plan;
+}
+void ClearFaults() { gFaults = FaultState{}; }
+uint64_t FileOperationCount() { return gFaults.count; }
+bool FaultTriggered() { return gFaults.triggered; }
+
+}  // namespace platform

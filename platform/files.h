@@ -1,0 +1,103 @@
+// The file layer: text files by line, files of fixed-size records, length and deletion,
+// each operation answering with an I/O result code; and fault injection for tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// 0 for success; otherwise the numbering of the disk operating system's errors.
+using IoResult = uint8_t;
+constexpr IoResult kIoOk = 0;
+constexpr IoResult kIoFileNotFound = 2;
+constexpr IoResult kIoPathNotFound = 3;
+constexpr IoResult kIoTooManyOpenFiles = 4;
+constexpr IoResult kIoAccessDenied = 5;
+constexpr IoResult kIoInvalidAccess = 12;
+constexpr IoResult kIoShortRead = 100;
+constexpr IoResult kIoDiskFull = 101;  // also a short write
+
+// ENOENT 2, ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM/EROFS/EISDIR 5, EINVAL 12,
+// ENOSPC/EDQUOT 101; any other error keeps a non-zero code of its own.
+IoResult IoResultFromErrno(int err);
+
+// A text file read line by line. A line ends at CR, CR LF or a lone LF; Ctrl-Z (26) or the
+// physical end ends the text.
+struct TextReader {
+  int fd = -1;
+  std::vector<char> buffer;
+  size_t pos = 0;
+  size_t end = 0;
+  bool physicalEnd = false;
+  bool ctrlZ = false;
+  IoResult pending = kIoOk;  // a read failure met while looking ahead
+};
+IoResult OpenTextRead(const std::string& name, TextReader& reader);
+// True at the end of the text (no further line).
+bool TextAtEnd(TextReader& reader);
+// Reads the next line; keeps its first `keep` characters and skips the rest of it.
+IoResult ReadTextLine(TextReader& reader, size_t keep, std::string& line);
+IoResult CloseTextRead(TextReader& reader);
+
+// A text file written line by line, each line followed by CR LF.
+struct TextWriter {
+  int fd = -1;
+  std::string path;      // the file the text is for
+  std::string tempPath;  // non-empty while writing a replacement
+};
+// Creates (or empties) the file and writes straight into it.
+IoResult CreateText(const std::string& name, TextWriter& writer);
+// Writes into a temporary file beside `name`; CloseTextWrite flushes it to disk and renames
+// it over `name`, so the old file stays whole until the new one is complete.
+IoResult CreateTextReplacing(const std::string& name, TextWriter& writer);
+IoResult WriteTextLine(TextWriter& writer, std::string_view text);
+// On failure of a replacing writer the temporary file is removed and `name` is untouched.
+IoResult CloseTextWrite(TextWriter& writer);
+// Gives up a writer: closes it and removes a temporary file; the target is untouched.
+void AbandonTextWrite(TextWriter& writer);
+
+// A file of fixed-size records.
+struct RecordFile {
+  int fd = -1;
+  size_t recordSize = 1;
+};
+enum class RecordAccess { ReadOnly, ReadWrite };
+IoResult CreateRecordFile(const std::string& name, size_t recordSize, RecordFile& file);
+IoResult OpenRecordFile(const std::string& name, size_t recordSize, RecordAccess access,
+                        RecordFile& file);
+IoResult SeekRecord(RecordFile& file, uint64_t recordNumber);
+// Reads `count` records; fewer is a short read (100).
+IoResult ReadRecords(RecordFile& file, void* records, size_t count);
+// Reads up to `count` records, telling how many whole ones came (for readers that take
+// the file as it is); a partial record at the end is a short read.
+IoResult ReadRecordsUpTo(RecordFile& file, void* records, size_t count, size_t& got);
+// Writes `count` records; fewer stored is a short write (101).
+IoResult WriteRecords(RecordFile& file, const void* records, size_t count);
+IoResult FileLengthBytes(RecordFile& file, uint64_t& bytes);
+IoResult CloseRecordFile(RecordFile& file);
+
+IoResult DeleteFile(const std::string& name);
+
+// Fault injection. Every operation above that touches the system counts as one; the plan
+// makes operation number `failAt` (from 1) fail, once or from then on.
+enum class FaultKind {
+  Errno,       // the operation fails with `error`
+  ShortWrite,  // a write stores only part of its data; other operations fail with EIO
+};
+struct FaultPlan {
+  uint64_t failAt = 0;  // 0: no fault
+  FaultKind kind = FaultKind::Errno;
+  int error = 0;        // errno value for FaultKind::Errno
+  bool persistent = false;
+};
+void SetFaultPlan(const FaultPlan& plan);
+void ClearFaults();  // also restarts the count
+uint64_t FileOperationCount();
+// Whether the plan has made any operation fail since it was set.
+bool FaultTriggered();
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// The headless console backend for tests: keys come from a script, nothing is shown.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace platform {
+
+ConsoleBackend HeadlessBackend();
+// Makes the headless backend current, with an empty script.
+void UseHeadless();
+
+// Appends keys that the program gets when it reads a key. They are not "waiting" for
+// KeyPressed, so a run that polls the keyboard is not stopped by them.
+void HeadlessKeys(std::string_view keys);
+// Appends keys that are already typed: KeyPressed sees them.
+void HeadlessTypeAhead(std::string_view keys);
+// The two bytes of an extended key.
+std::string ExtendedKey(uint8_t scanCode);
+
+size_t HeadlessKeysLeft();
+size_t HeadlessKeysRead();
+// How many times the page was shown (each key read or key test shows it).
+size_t HeadlessPresentCount();
+
+}  // namespace platform

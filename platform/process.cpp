@@ -1,0 +1,43 @@
+// Shutdown and rescue hooks, and the program's end.
+#include "platform/process.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+struct ProcessState {
+  std::array<ShutdownHook, 8> hooks{};
+  int count = 0;
+  ShutdownHook rescue = nullptr;
+};
+ProcessState gProcess;
+
+}  // namespace
+
+void AddShutdownHook(ShutdownHook hook) {
+  if (gProcess.count < static_cast<int>(gProcess.hooks.size())) gProcess.hooks[static_cast<size_t>(gProcess.count++)] = hook;
+}
+
+void SetRescueHook(ShutdownHook hook) { gProcess.rescue = hook; }
+
+void RunRescueHook() {
+  ShutdownHook h = gProcess.rescue;
+  gProcess.rescue = nullptr;
+  if (h) h();
+}
+
+void RunShutdownHooks() {
+  while (gProcess.count > 0) {
+    ShutdownHook h = gProcess.hooks[static_cast<size_t>(--gProcess.count)];
+    if (h) h();
+  }
+}
+
+void EndProgram(int exitCode) {
+  RunShutdownHooks();
+  std::exit(exitCode);
+}
+
+}  // namespace platform

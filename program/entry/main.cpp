@@ -1,0 +1,18 @@
+// The program's entry: take the terminal, greet the user, run the main loop.
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "program/startup.h"
+
+int main() {
+  platform::ResetConsole();
+  if (!platform::StartTerminal()) {
+    std::fputs("tarkino: necesita un terminal (la entrada y la salida deben ser un terminal).\n", stderr);
+    return 1;
+  }
+  program::StartUp();
+  platform::ClearScreen();
+  platform::EndProgram(0);
+}

@@ -1,0 +1,89 @@
+// Fatal I/O errors: message by code, the box, the wait and the end; probes and releases.
+#include "program/fatal_io.h"
+
+#include <vector>
+
+#include "console/toolkit.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+namespace program {
+namespace {
+
+constexpr std::string_view kTooManyFiles = "*** ERROR FATAL *** : Demasiados ficheros abiertos.";
+constexpr std::string_view kAccessDenied = "*** ERROR FATAL *** : Acceso a fichero denegado.   ";
+constexpr std::string_view kInvalidAccess = "*** ERROR FATAL *** : Código de acceso inválido.   ";
+constexpr std::string_view kDiskFull = "*** ERROR FATAL *** : Disco lleno.                 ";
+constexpr std::string_view kDeviceError = "*** ERROR FATAL *** en acceso a periférico.        ";
+
+std::vector<ReleaseFunction>& Releases() {
+  static std::vector<ReleaseFunction> releases;
+  return releases;
+}
+
+}  // namespace
+
+std::string_view FatalIoMessage(platform::IoResult code) {
+  switch (code) {
+    case platform::kIoTooManyOpenFiles: return kTooManyFiles;
+    case platform::kIoAccessDenied: return kAccessDenied;
+    case platform::kIoInvalidAccess: return kInvalidAccess;
+    case platform::kIoDiskFull: return kDiskFull;
+    default: return kDeviceError;
+  }
+}
+
+void FatalIoError(platform::IoResult code) {
+  console::ClearMessageLines();
+  console::SetMessageLine(1, FatalIoMessage(code));
+  console::ShowMessageBox(15, 12, 1);
+  platform::WaitForKey();
+  // The key that ends the wait is the program's, not the shell's.
+  if (platform::ReadKey() == 0 && platform::KeyPressed()) platform::ReadKey();
+  platform::ClearScreen();
+  ReleaseAllDynamicMemory();
+  platform::EndProgram(1);
+}
+
+void CheckIo(platform::IoResult result) {
+  if (result != platform::kIoOk) FatalIoError(result);
+}
+
+namespace {
+bool Absent(platform::IoResult r) {
+  return r == platform::kIoFileNotFound || r == platform::kIoPathNotFound;
+}
+}  // namespace
+
+bool ProbeTextFile(const std::string& name) {
+  platform::TextReader reader;
+  const platform::IoResult r = platform::OpenTextRead(name, reader);
+  if (Absent(r)) return false;
+  CheckIo(r);
+  CheckIo(platform::CloseTextRead(reader));
+  return true;
+}
+
+bool ProbeRecordFile(const std::string& name, size_t recordSize) {
+  platform::RecordFile file;
+  // Read-only, so that a program in a read-only folder can still be simulated.
+  const platform::IoResult r =
+      platform::OpenRecordFile(name, recordSize, platform::RecordAccess::ReadOnly, file);
+  if (Absent(r)) return false;
+  CheckIo(r);
+  CheckIo(platform::CloseRecordFile(file));
+  return true;
+}
+
+void RegisterRelease(ReleaseFunction release) {
+  for (ReleaseFunction f : Releases()) {
+    if (f == release) return;
+  }
+  Releases().push_back(release);
+}
+
+void ReleaseAllDynamicMemory() {
+  for (ReleaseFunction f : Releases()) f();
+}
+
+}  // namespace program

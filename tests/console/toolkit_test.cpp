@@ -1,0 +1,96 @@
+// Message box, input field and screen snapshot.
+#include <gtest/gtest.h>
+
+#include "console/toolkit.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+
+namespace {
+
+class Toolkit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetConsole();
+    platform::UseHeadless();
+    console::ResetToolkit();
+  }
+};
+
+TEST_F(Toolkit, BoxIsAsWideAsTheLongestLine) {
+  console::SetMessageLine(1, "corta");
+  console::SetMessageLine(2, "más larga");
+  console::ShowMessageBox(10, 5, 2);
+  EXPECT_EQ(platform::CellsText(10, 5, 11), "┌─────────┐");
+  EXPECT_EQ(platform::CellsText(10, 6, 11), "│corta    │");
+  EXPECT_EQ(platform::CellsText(10, 7, 11), "│más larga│");
+  EXPECT_EQ(platform::CellsText(10, 8, 11), "└─────────┘");
+  EXPECT_EQ(platform::AttrAt(10, 5), 0x71);
+  EXPECT_EQ(platform::AttrAt(21, 5), 0x07);  // nothing beyond the frame
+  EXPECT_EQ(platform::Console().attribute, 0x07);
+  EXPECT_EQ(platform::Console().cursorColumn, 79);
+  EXPECT_EQ(platform::Console().cursorRow, 25);
+}
+
+TEST_F(Toolkit, EmptyBoxAndLongLinesCut) {
+  console::ShowMessageBox(1, 1, 0);
+  EXPECT_EQ(platform::CellsText(1, 1, 2), "┌┐");
+  EXPECT_EQ(platform::CellsText(1, 2, 2), "└┘");
+  console::SetMessageLine(1, std::string(90, 'x'));
+  EXPECT_EQ(console::Toolkit().messageLines[1].size(), 76u);
+}
+
+TEST_F(Toolkit, FieldTakesItsClassUpToItsLength) {
+  platform::HeadlessKeys("1a2\x7F" "34\r");
+  console::ReadField(20, 10, 3, console::FieldClass::DigitChars);
+  EXPECT_EQ(console::FieldText(), "123");
+  EXPECT_EQ(platform::CellsText(20, 10, 4), "123 ");
+  EXPECT_EQ(platform::AttrAt(20, 10), 0x71);
+}
+
+TEST_F(Toolkit, BackspaceBlanksTheLastCharacter) {
+  platform::HeadlessKeys("1234\b\r");
+  console::ReadField(20, 10, 3, console::FieldClass::DigitChars);
+  EXPECT_EQ(console::FieldText(), "12");
+  EXPECT_EQ(platform::CellsText(20, 10, 3), "12 ");
+  EXPECT_EQ(platform::Console().cursorColumn, 22);
+}
+
+TEST_F(Toolkit, EscAndEmptyEnterGiveNothing) {
+  platform::HeadlessKeys("PROG\x1B");
+  console::ReadField(1, 1, 12, console::FieldClass::NameChars);
+  EXPECT_EQ(console::FieldText(), "");
+  platform::HeadlessKeys("\b\r");
+  console::ReadField(1, 1, 12, console::FieldClass::NameChars);
+  EXPECT_EQ(console::FieldText(), "");
+}
+
+TEST_F(Toolkit, ExtendedKeyScanCodeCountsAsACharacter) {
+  platform::HeadlessKeys(platform::ExtendedKey(platform::scan::kUp) + " x\r");
+  console::ReadField(1, 1, 12, console::FieldClass::NameChars);
+  EXPECT_EQ(console::FieldText(), "Hx");  // the blank is not a name character
+}
+
+TEST_F(Toolkit, SnapshotBringsBackCharactersAndColoursNotCursor) {
+  platform::GotoXY(5, 5);
+  platform::HighVideo();
+  platform::Write("hola");
+  console::SaveScreen();
+  console::SetMessageLine(1, "encima");
+  console::ShowMessageBox(3, 4, 1);
+  console::RestoreScreen();
+  EXPECT_EQ(platform::CellsText(5, 5, 4), "hola");
+  EXPECT_EQ(platform::AttrAt(5, 5), 0x0F);
+  EXPECT_EQ(platform::CellsText(3, 4, 8), "        ");
+  EXPECT_EQ(platform::Console().cursorColumn, 79);
+  console::RestoreScreen();  // again from the same snapshot
+  EXPECT_EQ(platform::CellsText(5, 5, 4), "hola");
+}
+
+TEST_F(Toolkit, YesNoIgnoresOtherKeysAndTakesScanCodes) {
+  platform::HeadlessKeys("xq" + platform::ExtendedKey(platform::scan::kDel));
+  EXPECT_TRUE(console::AskYesNo());  // Del's scan code 83 reads as S
+  platform::HeadlessKeys("\rN");
+  EXPECT_FALSE(console::AskYesNo());
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The file layer: line ends, kept prefixes, records, result codes, safe replacement, faults.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "tests/platform/test_dir.h"
+
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::ScratchDir;
+using testing_support::WriteBytes;
+
+std::vector<std::string> ReadAllLines(const std::string& path, size_t keep) {
+  platform::TextReader r;
+  EXPECT_EQ(platform::OpenTextRead(path, r), platform::kIoOk);
+  std::vector<std::string> lines;
+  while (!platform::TextAtEnd(r)) {
+    std::string line;
+    EXPECT_EQ(platform::ReadTextLine(r, keep, line), platform::kIoOk);
+    lines.push_back(line);
+  }
+  EXPECT_EQ(platform::CloseTextRead(r), platform::kIoOk);
+  return lines;
+}
+
+TEST(TextReading, EveryLineEndAndCtrlZ) {
+  using Lines = std::vector<std::string>;
+  const std::pair<std::string, Lines> cases[] = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},  // LF then a lone CR: two line ends
+      {"a\tb\r\n", {"a\tb"}},
+      {"a\r\nb\x1A" "c\r\n", {"a", "b"}},
+      {"\x1A" "abc", {}},
+  };
+  ScratchDir dir;
+  for (const auto& [bytes, want] : cases) {
+    WriteBytes(dir / "t.trk", bytes);
+    EXPECT_EQ(ReadAllLines(dir / "t.trk", 80), want) << testing::PrintToString(bytes);
+  }
+}
+
+TEST(TextReading, KeepsAPrefixAndSkipsTheRestOfTheLine) {
+  ScratchDir dir;
+  WriteBytes(dir / "t.trk", std::string(100, 'x') + "\r\nshort\r\n");
+  const auto lines = ReadAllLines(dir / "t.trk", 77);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(77, 'x'));
+  EXPECT_EQ(lines[1], "short");
+}
+
+TEST(TextReading, LongFilesCrossTheBuffer) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  WriteBytes(dir / "big.trk", bytes);
+  const auto lines = ReadAllLines(dir / "big.trk", 80);
+  ASSERT_EQ(lines.size(), 20000u);
+  EXPECT_EQ(lines[19999], "line 19999");
+  EXPECT_EQ(lines[12345], "line 12345");
+}
+
+TEST(ResultCodes, FromErrno) {
+  const std::pair<int, platform::IoResult> cases[] = {
+      {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {EPERM, 5},
+      {EROFS, 5},  {EISDIR, 5},  {EINVAL, 12}, {ENOSPC, 101}, {EDQUOT, 101},
+  };
+  for (auto [err, code] : cases) EXPECT_EQ(platform::IoResultFromErrno(err), code) << err;
+  const platform::IoResult other = platform::IoResultFromErrno(EIO);
+  EXPECT_NE(other, 0);
+  for (platform::IoResult special : {2, 3, 4, 5, 12, 100, 101}) EXPECT_NE(other, special);
+}
+
+TEST(ResultCodes, RealFailures) {
+  ScratchDir dir;
+  platform::TextReader r;
+  EXPECT_EQ(platform::OpenTextRead(dir / "missing.trk", r), platform::kIoFileNotFound);
+  EXPECT_EQ(platform::OpenTextRead(dir / "nodir/x.trk", r), platform::kIoFileNotFound);
+  WriteBytes(dir / "plain", "x");
+  EXPECT_EQ(platform::OpenTextRead(dir / "plain/x.trk", r), platform::kIoPathNotFound);
+  EXPECT_EQ(platform::OpenTextRead(dir.path.string(), r), platform::kIoAccessDenied);
+}
+
+TEST(Records, WriteSeekReadAndShortRead) {
+  ScratchDir dir;
+  platform::RecordFile f;
+  ASSERT_EQ(platform::CreateRecordFile(dir / "p.obj", 2, f), platform::kIoOk);
+  const uint8_t zeros[8] = {};
+  ASSERT_EQ(platform::WriteRecords(f, zeros, 4), platform::kIoOk);
+  ASSERT_EQ(platform::SeekRecord(f, 2), platform::kIoOk);
+  const uint8_t word[2] = {0x34, 0x12};
+  ASSERT_EQ(platform::WriteRecords(f, word, 1), platform::kIoOk);
+  uint64_t len = 0;
+  ASSERT_EQ(platform::FileLengthBytes(f, len), platform::kIoOk);
+  EXPECT_EQ(len, 8u);
+  ASSERT_EQ(platform::CloseRecordFile(f), platform::kIoOk);
+  EXPECT_EQ(ReadBytes(dir / "p.obj"), std::string("\0\0\0\0\x34\x12\0\0", 8));
+
+  ASSERT_EQ(platform::OpenRecordFile(dir / "p.obj", 2, platform::RecordAccess::ReadOnly, f), 0);
+  uint8_t buf[16];
+  EXPECT_EQ(platform::ReadRecords(f, buf, 8), platform::kIoShortRead);
+  ASSERT_EQ(platform::CloseRecordFile(f), platform::kIoOk);
+
+  WriteBytes(dir / "p.lnk", std::string(7, 'x'));
+  ASSERT_EQ(platform::OpenRecordFile(dir / "p.lnk", 5, platform::RecordAccess::ReadOnly, f), 0);
+  size_t got = 0;
+  EXPECT_EQ(platform::ReadRecordsUpTo(f, buf, 3, got), platform::kIoShortRead);
+  EXPECT_EQ(got, 1u);
+  platform::CloseRecordFile(f);
+}
+
+TEST(Records, ReadOnlyFileOpensForReading) {
+  ScratchDir dir;
+  WriteBytes(dir / "ro.obj", std::string(1024, '\0'));
+  chmod((dir / "ro.obj").c_str(), 0444);
+  platform::RecordFile f;
+  EXPECT_EQ(platform::OpenRecordFile(dir / "ro.obj", 2, platform::RecordAccess::ReadOnly, f), 0);
+  platform::CloseRecordFile(f);
+  if (geteuid() != 0) {
+    EXPECT_EQ(platform::OpenRecordFile(dir / "ro.obj", 2, platform::RecordAccess::ReadWrite, f),
+              platform::kIoAccessDenied);
+  }
+}
+
+
+}  // namespace
+namespace {
+
+platform::IoResult SaveLines(const std::string& path, const std::vector<std::string>& lines) {
+  platform::TextWriter w;
+  platform::IoResult r = platform::CreateTextReplacing(path, w);
+  for (size_t i = 0; r == platform::kIoOk && i < lines.size(); ++i) r = platform::WriteTextLine(w, lines[i]);
+  if (r != platform::kIoOk) {
+    platform::AbandonTextWrite(w);
+    return r;
+  }
+  return platform::CloseTextWrite(w);
+}
+
+size_t FilesIn(const std::filesystem::path& dir) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(Replacing, WritesCrLfAndReplacesWhole) {
+  ScratchDir dir;
+  WriteBytes(dir / "p.trk", "old\r\n");
+  ASSERT_EQ(SaveLines(dir / "p.trk", {"uno", "", "dos"}), platform::kIoOk);
+  EXPECT_EQ(ReadBytes(dir / "p.trk"), "uno\r\n\r\ndos\r\n");
+  EXPECT_EQ(FilesIn(dir.path), 1u);
+}
+
+TEST(Replacing, EveryFaultLeavesTheOldFileAndNoTemporary) {
+  const int errors[] = {ENOSPC, EIO, EACCES, EROFS};
+  for (int persistent = 0; persistent < 2; ++persistent) {
+    for (int kind = 0; kind <= 4; ++kind) {
+      for (uint64_t n = 1;; ++n) {
+        ScratchDir dir;
+        WriteBytes(dir / "p.trk", "old\r\n");
+        platform::FaultPlan plan;
+        plan.failAt = n;
+        plan.persistent = persistent != 0;
+        if (kind == 4) plan.kind = platform::FaultKind::ShortWrite;
+        else plan.error = errors[kind];
+        platform::SetFaultPlan(plan);
+        const platform::IoResult r = SaveLines(dir / "p.trk", {"nuevo texto", "de dos lineas"});
+        const bool triggered = platform::FaultTriggered();
+        platform::ClearFaults();
+        const std::string now = ReadBytes(dir / "p.trk");
+        EXPECT_EQ(FilesIn(dir.path), 1u) << "fault at " << n;
+        if (!triggered) {
+          EXPECT_EQ(r, platform::kIoOk);
+          EXPECT_EQ(now, "nuevo texto\r\nde dos lineas\r\n");
+          break;
+        }
+        EXPECT_NE(r, platform::kIoOk) << "fault at " << n;
+        EXPECT_EQ(now, "old\r\n") << "fault at " << n;
+      }
+    }
+  }
+}
+
+TEST(Replacing, ReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  ScratchDir dir;
+  WriteBytes(dir / "p.trk", "old\r\n");
+  chmod((dir / "p.trk").c_str(), 0444);
+  EXPECT_EQ(SaveLines(dir / "p.trk", {"x"}), platform::kIoAccessDenied);
+  EXPECT_EQ(ReadBytes(dir / "p.trk"), "old\r\n");
+}
+
+TEST(Replacing, KeepsTheFileModeAndFollowsLinks) {
+  ScratchDir dir;
+  WriteBytes(dir / "real.trk", "old\r\n");
+  chmod((dir / "real.trk").c_str(), 0640);
+  std::filesystem::create_symlink(dir / "real.trk", dir / "link.trk");
+  ASSERT_EQ(SaveLines(dir / "link.trk", {"new"}), platform::kIoOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.trk"));
+  EXPECT_EQ(ReadBytes(dir / "real.trk"), "new\r\n");
+  struct stat st {};
+  stat((dir / "real.trk").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(Faults, OnceOrFromThenOnAndCounted) {
+  ScratchDir dir;
+  WriteBytes(dir / "a", "x\r\n");
+  platform::FaultPlan plan;
+  plan.failAt = 2;
+  plan.error = ENOSPC;
+  platform::SetFaultPlan(plan);
+  platform::TextReader r;
+  EXPECT_EQ(platform::OpenTextRead(dir / "a", r), platform::kIoOk);
+  std::string line;
+  EXPECT_EQ(platform::ReadTextLine(r, 80, line), platform::kIoDiskFull);
+  EXPECT_EQ(platform::CloseTextRead(r), platform::kIoOk);
+  EXPECT_EQ(platform::FileOperationCount(), 3u);
+
+  plan.persistent = true;
+  plan.error = EACCES;
+  platform::SetFaultPlan(plan);
+  EXPECT_EQ(platform::OpenTextRead(dir / "a", r), platform::kIoOk);
+  EXPECT_EQ(platform::ReadTextLine(r, 80, line), platform::kIoAccessDenied);
+  EXPECT_EQ(platform::CloseTextRead(r), platform::kIoAccessDenied);
+  platform::ClearFaults();
+  EXPECT_EQ(platform::DeleteFile(dir / "a"), platform::kIoOk);
+  EXPECT_EQ(platform::DeleteFile(dir / "a"), platform::kIoFileNotFound);
+}
+
+}  // namespace
