@@ -1,0 +1,24 @@
+// Program name rule and main-loop flags.
+#include "program/program_name.h"
+
+namespace program {
+namespace {
+ProgramNameState gNames;
+}
+
+ProgramNameState& ProgramNames() { return gNames; }
+void ResetProgramNames() { gNames = ProgramNameState{}; }
+MainLoopFlags& Flags() { return gNames.flags; }
+std::string& ProgramName() { return gNames.ProgramName; }
+
+void CutProgramName() {
+  const size_t dot = gNames.ProgramName.find('.');
+  if (dot != std::string::npos) gNames.ProgramName.resize(dot);
+}
+
+std::string BaseName() { return gNames.ProgramName.substr(0, 8); }
+std::string SourceFileName() { return BaseName() + ".TRK"; }
+std::string ObjectFileName() { return BaseName() + ".OBJ"; }
+std::string LinkFileName() { return BaseName() + ".LNK"; }
+
+}  // namespace program
