@@ -1,0 +1,226 @@
+// The two passes and what they put on disk: pass 1 reads the source and writes the link map,
+// pass 2 writes the object image, resolving forward references and checking every address.
+#include <algorithm>
+#include <limits>
+
+#include "assembler/passes.h"
+
+namespace assembler {
+namespace {
+
+using platform::IoResult;
+using platform::kIoOk;
+
+// The link map's fields are 16 bits wide; a count beyond them stays at the top.
+uint16_t Field16(size_t value) {
+  return static_cast<uint16_t>(std::min<size_t>(value, std::numeric_limits<uint16_t>::max()));
+}
+
+void AddError(AssemblerState& s, uint32_t lineNo, uint8_t code) {
+  s.Errors.push_back(ErrorEntry{lineNo, code});
+}
+
+// After a failed operation the assembly stops; files it still holds are let go.
+void LetGo(platform::RecordFile& file) {
+  if (file.fd >= 0) platform::CloseRecordFile(file);
+}
+void LetGo(platform::TextReader& reader) {
+  if (reader.fd >= 0) platform::CloseTextRead(reader);
+}
+
+IoResult WriteWordHere(AssemblerState& s, uint16_t word) {
+  const uint8_t bytes[kObjectRecordSize] = {static_cast<uint8_t>(word & 0xFF),
+                                            static_cast<uint8_t>(word >> 8)};
+  return platform::WriteRecords(s.ObjectFile, bytes, 1);
+}
+
+bool Absent(IoResult r) { return r == platform::kIoFileNotFound || r == platform::kIoPathNotFound; }
+
+// Deletes an object image if there is one; none at all is no failure.
+IoResult DeleteObjectIfPresent(const std::string& baseName) {
+  platform::RecordFile probe;
+  const std::string name = ObjectFileOf(baseName);
+  const IoResult opened = platform::OpenRecordFile(name, kObjectRecordSize, platform::RecordAccess::ReadOnly, probe);
+  if (Absent(opened)) return kIoOk;
+  if (opened != kIoOk) return opened;
+  if (const IoResult r = platform::CloseRecordFile(probe); r != kIoOk) return r;
+  return platform::DeleteFile(name);
+}
+
+}  // namespace
+
+std::string SourceFileOf(const std::string& baseName) { return baseName + ".TRK"; }
+std::string LinkFileOf(const std::string& baseName) { return baseName + ".LNK"; }
+std::string ObjectFileOf(const std::string& baseName) { return baseName + ".OBJ"; }
+
+std::array<uint8_t, kLinkRecordSize> EncodeLinkRecord(const LinkRecord& r) {
+  return {static_cast<uint8_t>(r.LineNo & 0xFF), static_cast<uint8_t>(r.LineNo >> 8),
+          static_cast<uint8_t>(r.Address & 0xFF), static_cast<uint8_t>(r.Address >> 8), r.HoldsWord};
+}
+
+LinkRecord DecodeLinkRecord(const uint8_t* b) {
+  return LinkRecord{static_cast<uint16_t>(b[0] | (b[1] << 8)), static_cast<uint16_t>(b[2] | (b[3] << 8)),
+                    b[4]};
+}
+
+// ---- pass 1 ----
+
+IoResult OpenLinkFile(AssemblerState& s, const std::string& baseName) {
+  return platform::CreateRecordFile(LinkFileOf(baseName), kLinkRecordSize, s.LinkFile);
+}
+
+IoResult WriteLinkRecord(AssemblerState& s) {
+  const LinkRecord r{Field16(s.LineNo), Field16(s.LineStartAddress),
+                     static_cast<uint8_t>(s.Line.LineHoldsWord ? 1 : 0)};
+  const auto bytes = EncodeLinkRecord(r);
+  return platform::WriteRecords(s.LinkFile, bytes.data(), 1);
+}
+
+IoResult AssembleSource(AssemblerState& s, const std::string& baseName) {
+  ResetState(s);
+  IoResult r = OpenLinkFile(s, baseName);
+  if (r != kIoOk) return r;
+  r = platform::OpenTextRead(SourceFileOf(baseName), s.Source);
+  if (r != kIoOk) {
+    LetGo(s.LinkFile);
+    return r;
+  }
+  std::string text;
+  while (!platform::TextAtEnd(s.Source) && !s.EndSeen) {
+    r = platform::ReadTextLine(s.Source, kLineKeep, text);
+    if (r != kIoOk) break;
+    if (s.LineNo < std::numeric_limits<uint32_t>::max()) ++s.LineNo;
+    ResetLine(s, text);
+    if (s.Line.LineLength > 0) ScanLine(s);
+    r = WriteLinkRecord(s);
+    if (r != kIoOk) break;
+    if (s.Line.ErrorCode != 0) AddError(s, s.LineNo, s.Line.ErrorCode);
+    if (s.Errors.size() >= kPassOneErrorRoom) s.EndSeen = true;
+  }
+  if (r != kIoOk) {
+    LetGo(s.LinkFile);
+    LetGo(s.Source);
+    return r;
+  }
+  r = platform::CloseRecordFile(s.LinkFile);
+  if (r != kIoOk) {
+    LetGo(s.Source);
+    return r;
+  }
+  if (!s.EndSeen && platform::TextAtEnd(s.Source)) AddError(s, s.LineNo, kErrMissingEnd);
+  return platform::CloseTextRead(s.Source);
+}
+
+// ---- pass 2 ----
+
+IoResult CreateObjectFile(AssemblerState& s, const std::string& baseName) {
+  const IoResult r = platform::CreateRecordFile(ObjectFileOf(baseName), kObjectRecordSize, s.ObjectFile);
+  if (r != kIoOk) return r;
+  // The image is complete before any word is placed.
+  static const std::array<uint8_t, kObjectWords * kObjectRecordSize> zeros{};
+  return platform::WriteRecords(s.ObjectFile, zeros.data(), kObjectWords);
+}
+
+IoResult AddFixupError(AssemblerState& s, uint8_t code, size_t wordIndex, const std::string& baseName) {
+  // Every word of an error-free pass 1 came from one line whose record holds a word, in
+  // order, so word n is named by the n-th such record (its address as well, while the
+  // 16-bit field can tell the addresses apart).
+  platform::RecordFile link;
+  IoResult r = platform::OpenRecordFile(LinkFileOf(baseName), kLinkRecordSize, platform::RecordAccess::ReadOnly, link);
+  if (r != kIoOk) return r;
+  constexpr size_t kBlock = 1024;
+  std::vector<uint8_t> block(kBlock * kLinkRecordSize);
+  size_t wordsSeen = 0;
+  size_t recordsRead = 0;
+  bool found = false;
+  uint32_t lineNo = 0;
+  while (!found) {
+    size_t got = 0;
+    r = platform::ReadRecordsUpTo(link, block.data(), kBlock, got);
+    if (r != kIoOk) break;
+    for (size_t i = 0; i < got && !found; ++i) {
+      const LinkRecord rec = DecodeLinkRecord(block.data() + i * kLinkRecordSize);
+      ++recordsRead;
+      if (rec.HoldsWord != 1) continue;
+      if (wordsSeen++ == wordIndex) {
+        found = true;
+        // The record's place is its line number, also past the reach of its 16-bit field.
+        lineNo = static_cast<uint32_t>(std::min<size_t>(recordsRead, std::numeric_limits<uint32_t>::max()));
+      }
+    }
+    if (got < kBlock) break;  // the end of the file
+  }
+  if (r != kIoOk) {
+    LetGo(link);
+    return r;
+  }
+  r = platform::CloseRecordFile(link);
+  if (r != kIoOk) return r;
+  // A link map without the word's record is not the one pass 1 wrote.
+  if (!found) return platform::kIoShortRead;
+  AddError(s, lineNo, code);
+  return kIoOk;
+}
+
+IoResult StoreWord(AssemblerState& s, PendingWord& word, size_t wordIndex, const std::string& baseName) {
+  if (word.Operand > machine::kAddressMask) return AddFixupError(s, kErrAddressTooLarge, wordIndex, baseName);
+  word.Word = static_cast<uint16_t>((word.Word & machine::kOpCodeMask) | word.Operand);
+  return WriteWordHere(s, word.Word);
+}
+
+IoResult ResolveForward(AssemblerState& s, PendingWord& word, size_t wordIndex, const std::string& baseName) {
+  const size_t ordinal = word.Operand;
+  if (ordinal == 0 || ordinal > s.SymbolTable.size() || !s.SymbolTable[ordinal - 1].Defined) {
+    return AddFixupError(s, kErrUndefinedLabel, wordIndex, baseName);
+  }
+  word.Operand = s.SymbolTable[ordinal - 1].Value;
+  return StoreWord(s, word, wordIndex, baseName);
+}
+
+IoResult WriteObjectImage(AssemblerState& s, const std::string& baseName) {
+  IoResult r = CreateObjectFile(s, baseName);
+  if (r != kIoOk) {
+    LetGo(s.ObjectFile);
+    return r;
+  }
+  for (size_t i = 0; i < s.WordList.size() && r == kIoOk; ++i) {
+    PendingWord& word = s.WordList[i];
+    // A word beyond the memory is never written: the program has outgrown it.
+    if (word.Address >= kObjectWords) {
+      r = AddFixupError(s, kErrAddressTooLarge, i, baseName);
+      continue;
+    }
+    r = platform::SeekRecord(s.ObjectFile, word.Address);
+    if (r != kIoOk) break;
+    if (word.Resolved) {
+      r = StoreWord(s, word, i, baseName);
+    } else if (word.Operand == 0) {
+      r = WriteWordHere(s, word.Word);  // DATA keeps all 12 bits of its value
+    } else {
+      r = ResolveForward(s, word, i, baseName);
+    }
+  }
+  if (r != kIoOk) {
+    LetGo(s.ObjectFile);
+    return r;
+  }
+  return platform::CloseRecordFile(s.ObjectFile);
+}
+
+// ---- the whole assembly ----
+
+IoResult AssembleProgram(AssemblerState& s, const std::string& baseName) {
+  IoResult r = AssembleSource(s, baseName);
+  if (r != kIoOk) return r;
+  if (!s.Errors.empty()) {
+    r = platform::DeleteFile(LinkFileOf(baseName));
+    if (r != kIoOk) return r;
+  } else {
+    r = WriteObjectImage(s, baseName);
+    if (r != kIoOk) return r;
+  }
+  if (!s.Errors.empty()) return DeleteObjectIfPresent(baseName);
+  return kIoOk;
+}
+
+}  // namespace assembler
