@@ -1,0 +1,117 @@
+// tarkino-asm run as a user runs it: its output, the files it leaves and its exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/assembler/assembly_fixture.h"
+
+namespace assembler_test {
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+class AsmTool : public AssemblyTest {
+ protected:
+  // Runs the tool in the scratch folder with the given arguments (already quoted).
+  ToolRun Tool(const std::string& arguments) {
+    const std::string command = "cd '" + dir.path.string() + "' && '" TARKINO_ASM_TOOL "' " + arguments +
+                                " >'" + (dir / "out.txt") + "' 2>'" + (dir / "err.txt") + "'";
+    const int status = std::system(command.c_str());
+    ToolRun run;
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = assembler_check::FileBytes(dir / "out.txt").value_or("");
+    run.err = assembler_check::FileBytes(dir / "err.txt").value_or("");
+    return run;
+  }
+  void Source(const std::string& name, const std::vector<std::string>& lines) {
+    std::filesystem::create_directories((dir.path / name).parent_path());
+    testing_support::WriteBytes(dir / name, JoinLines(lines));
+  }
+  bool Exists(const std::string& name) { return std::filesystem::exists(dir.path / name); }
+};
+
+TEST_F(AsmTool, AssemblesAndReportsSuccess) {
+  Source("P.TRK", {"      LD /X", "      HALT", "X     DATA 7", "      END"});
+  const ToolRun run = Tool("P");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "Ensamblado correcto.\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Words().at(0), 01002);
+  EXPECT_EQ(LinkMap().size(), 4u);
+}
+
+TEST_F(AsmTool, PrintsTheErrorListLikeTheEditor) {
+  Source("P.TRK", {"      LD /X", "!", "      DATA 5000"});
+  ToolRun run = Tool("P");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out,
+            "*** ERROR *** en linea nº 2 : Carácter de comienzo de línea incorrecto. \n"
+            "*** ERROR *** en linea nº 3 : Número demasiado grande.\n"
+            "*** ERROR *** en linea nº 3 : Falta la directiva END.\n");
+  EXPECT_FALSE(Exists("P.LNK"));
+  EXPECT_FALSE(Exists("P.OBJ"));
+
+  Source("P.TRK", {"      LD /X", "      BR /X", "      END"});
+  run = Tool("P");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out,
+            "*** ERROR *** en linea nº 1 : Etiqueta no definida.\n"
+            "*** ERROR *** en linea nº 2 : Etiqueta no definida.\n");
+  EXPECT_TRUE(Exists("P.LNK"));
+  EXPECT_FALSE(Exists("P.OBJ"));
+}
+
+TEST_F(AsmTool, ProgramNameRule) {
+  const std::vector<std::string> program = {"      HALT", "      END"};
+  struct Case {
+    const char* argument;
+    const char* source;
+    const char* object;
+  } cases[] = {
+      {"prog.trk", "prog.TRK", "prog.OBJ"},
+      {"ABCDEFGHIJKL", "ABCDEFGH.TRK", "ABCDEFGH.OBJ"},
+      {"sub/dir/LONGNAME12.x", "sub/dir/LONGNAME.TRK", "sub/dir/LONGNAME.OBJ"},
+  };
+  for (const Case& c : cases) {
+    Source(c.source, program);
+    const ToolRun run = Tool(std::string("'") + c.argument + "'");
+    EXPECT_EQ(run.exitCode, 0) << c.argument << ": " << run.err;
+    EXPECT_TRUE(Exists(c.object)) << c.argument;
+  }
+}
+
+TEST_F(AsmTool, Usage) {
+  for (const char* arguments : {"", "A B", "-x", "'.trk'"}) {
+    const ToolRun run = Tool(arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments;
+    EXPECT_NE(run.err.find("uso: tarkino-asm NOMBRE"), std::string::npos) << arguments;
+    EXPECT_EQ(run.out, "") << arguments;
+  }
+  const ToolRun help = Tool("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("uso: tarkino-asm NOMBRE"), std::string::npos);
+}
+
+TEST_F(AsmTool, FileFailures) {
+  ToolRun run = Tool("Q");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "No existe el fichero Q.TRK\n");
+  EXPECT_FALSE(Exists("Q.LNK"));  // nothing is left behind
+
+  // A folder where the link map should go cannot be written.
+  Source("P.TRK", {"      HALT", "      END"});
+  std::filesystem::create_directory(dir.path / "P.LNK");
+  run = Tool("P");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "*** ERROR FATAL *** : Acceso a fichero denegado.   \n");
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace assembler_test

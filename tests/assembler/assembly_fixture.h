@@ -1,0 +1,86 @@
+// A scratch folder holding one program, P, with helpers to write its source and to read back
+// what the assembler wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assembler/passes.h"
+#include "tests/assembler/output_check.h"
+#include "tests/platform/test_dir.h"
+
+namespace assembler_check {
+inline void PrintTo(const LinkEntry& r, std::ostream* os) {
+  *os << "(" << r.LineNo << "," << r.Address << "," << int(r.HoldsWord) << ")";
+}
+}  // namespace assembler_check
+
+namespace assembler_test {
+
+using assembler_check::LinkEntry;
+
+inline std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+class AssemblyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::ClearFaults(); }
+  void TearDown() override { platform::ClearFaults(); }
+
+  std::string Base() const { return dir / "P"; }
+  std::string Trk() const { return Base() + ".TRK"; }
+  std::string Lnk() const { return Base() + ".LNK"; }
+  std::string Obj() const { return Base() + ".OBJ"; }
+
+  void WriteSourceBytes(const std::string& bytes) const { testing_support::WriteBytes(Trk(), bytes); }
+  void WriteSource(const std::vector<std::string>& lines) const { WriteSourceBytes(JoinLines(lines)); }
+
+  // Pass 1 alone.
+  platform::IoResult PassOne(const std::vector<std::string>& lines) {
+    WriteSource(lines);
+    return assembler::AssembleSource(state, Base());
+  }
+  // The whole assembly.
+  platform::IoResult Assemble(const std::vector<std::string>& lines) {
+    WriteSource(lines);
+    return assembler::AssembleProgram(state, Base());
+  }
+
+  std::optional<std::string> LinkBytes() const { return assembler_check::FileBytes(Lnk()); }
+  std::optional<std::string> ObjectBytes() const { return assembler_check::FileBytes(Obj()); }
+  std::vector<LinkEntry> LinkMap() const { return assembler_check::LinkEntries(LinkBytes().value_or("")); }
+  std::vector<uint16_t> Words() const { return assembler_check::ObjectWords(ObjectBytes().value_or("")); }
+
+  testing_support::ScratchDir dir;
+  assembler::AssemblerState state;
+};
+
+// A source line as it can stand in a test's name: blanks as "_", other controls escaped.
+inline std::string Visible(const std::string& line) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : line) {
+    if (c == ' ') out += '_';
+    else if (c == '\t') out += "\\t";
+    else if (c < 32 || c > 126) out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
+
+inline std::vector<std::pair<uint32_t, int>> Errors(const assembler::AssemblerState& s) {
+  std::vector<std::pair<uint32_t, int>> out;
+  for (const assembler::ErrorEntry& e : s.Errors) out.emplace_back(e.LineNo, e.Code);
+  return out;
+}
+
+}  // namespace assembler_test

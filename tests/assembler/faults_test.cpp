@@ -1,0 +1,168 @@
+// File failures during an assembly: every operation, made to fail in turn, stops the assembly
+// with its own result code, and the code reaches the fatal error box.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "program/fatal_io.h"
+#include "tests/assembler/assembly_fixture.h"
+
+namespace assembler_test {
+namespace {
+
+struct Scenario {
+  const char* name;
+  std::vector<std::string> lines;
+  bool oldObject;  // an image of an earlier assembly lies beside the source
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+const Scenario kScenarios[] = {
+    {"clean", {"      LD /X", "      BR /Y", "X     DATA 5", "Y     HALT", "      END"}, false},
+    {"pass 1 errors", {"      HALT", "!", "      END"}, true},
+    {"pass 2 errors", {"      BR /NOWHERE", "      LD /600", "      HALT", "      END"}, false},
+};
+
+class EveryOperationFails : public AssemblyTest, public ::testing::WithParamInterface<Scenario> {
+ protected:
+  void Prepare() {
+    std::remove(Lnk().c_str());
+    std::remove(Obj().c_str());
+    WriteSource(GetParam().lines);
+    if (GetParam().oldObject) testing_support::WriteBytes(Obj(), std::string(1024, '\0'));
+  }
+};
+
+// Failing the 1st, 2nd, ... operation until an assembly meets no fault.
+TEST_P(EveryOperationFails, EachFailureEndsTheAssemblyWithItsCode) {
+  Prepare();
+  platform::ClearFaults();
+  ASSERT_EQ(assembler::AssembleProgram(state, Base()), platform::kIoOk);
+  const uint64_t operations = platform::FileOperationCount();
+  const std::vector<std::pair<uint32_t, int>> cleanErrors = Errors(state);
+  ASSERT_GT(operations, 8u);
+
+  const std::pair<int, platform::IoResult> faults[] = {
+      {EACCES, 5}, {ENOSPC, 101}, {EMFILE, 4}, {EIO, 162}, {EINVAL, 12}};
+  for (uint64_t k = 1; k <= operations; ++k) {
+    const auto [err, code] = faults[k % std::size(faults)];
+    Prepare();
+    platform::SetFaultPlan({k, platform::FaultKind::Errno, err, false});
+    EXPECT_EQ(assembler::AssembleProgram(state, Base()), code) << "operation " << k;
+    EXPECT_TRUE(platform::FaultTriggered()) << "operation " << k;
+  }
+  Prepare();
+  platform::SetFaultPlan({operations + 1, platform::FaultKind::Errno, EIO, false});
+  EXPECT_EQ(assembler::AssembleProgram(state, Base()), platform::kIoOk);
+  EXPECT_FALSE(platform::FaultTriggered());
+  EXPECT_EQ(Errors(state), cleanErrors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, EveryOperationFails, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n) if (c == ' ') c = '_';
+                           return n;
+                         });
+
+// Named operations of three small programs, and what the failure leaves on disk: the
+// assembly stops there, and nothing written before is repaired or deleted.
+struct NamedFault {
+  const char* operation;
+  int program;  // 0: clean, 1: pass 1 error with an old image, 2: pass 2 error
+  uint64_t failAt;
+  platform::FaultKind kind;
+  int error;
+  platform::IoResult code;
+  long linkBytes;    // -1: no file
+  long objectBytes;  // -1: no file
+};
+
+void PrintTo(const NamedFault& f, std::ostream* os) { *os << f.operation; }
+
+const std::vector<std::string> kPrograms[] = {
+    {"      HALT", "      END"},
+    {"!", "      END"},
+    {"      LD /600", "      END"},
+};
+
+using platform::FaultKind;
+const NamedFault kNamedFaults[] = {
+    // pass 1
+    {"create link map", 0, 1, FaultKind::Errno, EACCES, 5, -1, -1},
+    {"open source", 0, 2, FaultKind::Errno, ENOENT, 2, 0, -1},
+    {"read first line", 0, 3, FaultKind::Errno, EIO, 162, 0, -1},
+    {"read second line", 0, 5, FaultKind::Errno, EIO, 162, 5, -1},
+    {"write first record", 0, 4, FaultKind::Errno, ENOSPC, 101, 0, -1},
+    {"short write of a record", 0, 6, FaultKind::ShortWrite, 0, 101, 7, -1},
+    {"close link map", 0, 7, FaultKind::Errno, EIO, 162, 10, -1},
+    {"close source", 0, 8, FaultKind::Errno, EIO, 162, 10, -1},
+    // pass 2
+    {"create object image", 0, 9, FaultKind::Errno, EACCES, 5, 10, -1},
+    {"write the zero image", 0, 10, FaultKind::Errno, ENOSPC, 101, 10, 0},
+    {"short write of the zero image", 0, 10, FaultKind::ShortWrite, 0, 101, 10, 512},
+    {"position at the word", 0, 11, FaultKind::Errno, EINVAL, 12, 10, 1024},
+    {"write the word", 0, 12, FaultKind::Errno, ENOSPC, 101, 10, 1024},
+    {"close object image", 0, 13, FaultKind::Errno, EIO, 162, 10, 1024},
+    // after errors of pass 1
+    {"delete link map", 1, 9, FaultKind::Errno, EACCES, 5, 10, 1024},
+    {"look for the old image", 1, 10, FaultKind::Errno, EMFILE, 4, -1, 1024},
+    {"old image taken as absent", 1, 10, FaultKind::Errno, ENOENT, 0, -1, 1024},
+    {"close the old image", 1, 11, FaultKind::Errno, EIO, 162, -1, 1024},
+    {"delete the old image", 1, 12, FaultKind::Errno, EACCES, 5, -1, 1024},
+    // the line of a faulty word, read back from the link map
+    {"reopen link map", 2, 12, FaultKind::Errno, EMFILE, 4, 10, 1024},
+    {"read link map", 2, 13, FaultKind::Errno, EIO, 162, 10, 1024},
+    {"close link map after reading", 2, 14, FaultKind::Errno, EIO, 162, 10, 1024},
+    {"close object image after errors", 2, 15, FaultKind::Errno, EIO, 162, 10, 1024},
+    {"delete object image", 2, 18, FaultKind::Errno, EACCES, 5, 10, 1024},
+};
+
+class NamedFaults : public AssemblyTest, public ::testing::WithParamInterface<NamedFault> {};
+
+TEST_P(NamedFaults, StopsThereWithTheCode) {
+  const NamedFault& f = GetParam();
+  WriteSource(kPrograms[f.program]);
+  if (f.program == 1) testing_support::WriteBytes(Obj(), std::string(1024, '\0'));
+  platform::SetFaultPlan({f.failAt, f.kind, f.error, false});
+  EXPECT_EQ(assembler::AssembleProgram(state, Base()), f.code);
+  EXPECT_TRUE(platform::FaultTriggered());
+  const auto link = LinkBytes();
+  const auto object = ObjectBytes();
+  EXPECT_EQ(link ? long(link->size()) : -1, f.linkBytes);
+  EXPECT_EQ(object ? long(object->size()) : -1, f.objectBytes);
+  if (object && f.program == 0 && f.objectBytes == 1024) {
+    const bool wordWritten = f.failAt > 12;
+    EXPECT_EQ(Words()[0], wordWritten ? 07000 : 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, NamedFaults, ::testing::ValuesIn(kNamedFaults), [](const auto& info) {
+  std::string n = info.param.operation;
+  for (char& c : n) if (c == ' ') c = '_';
+  return n;
+});
+
+// The editor hands the code to the fatal error path: the box names it and the program ends.
+TEST_F(AssemblyTest, FailureReachesTheFatalErrorBox) {
+  WriteSource({"      HALT", "      END"});
+  EXPECT_EXIT(
+      {
+        platform::ResetConsole();
+        platform::UseHeadless();
+        platform::HeadlessKeys("x");
+        platform::ConsoleBackend b = platform::HeadlessBackend();
+        b.waitForKey = +[] { fprintf(stderr, "box:%s|", platform::RowText(13).c_str()); };
+        platform::SetConsoleBackend(b);
+        platform::SetFaultPlan({10, platform::FaultKind::ShortWrite, 0, false});
+        program::CheckIo(assembler::AssembleProgram(Base()));
+      },
+      ::testing::ExitedWithCode(1), "box:.*\\*\\*\\* ERROR FATAL \\*\\*\\* : Disco lleno\\.");
+}
+
+}  // namespace
+}  // namespace assembler_test
