@@ -1,0 +1,251 @@
+// Key decoding: terminal escape sequences, control bytes and UTF-8 into PC keyboard keys.
+#include "platform/keys.h"
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+constexpr char kEsc = '\x1b';
+// Longer sequences are not keys; their bytes are dropped once this many have come.
+constexpr size_t kLongestSequence = 64;
+
+void Extended(std::string& keys, uint8_t scanCode) {
+  keys += '\0';
+  keys += static_cast<char>(scanCode);
+}
+
+// The key of a "CSI n ~" sequence (the form of the vt220 and of xterm, rxvt, the Linux
+// console, tmux and screen for the editing keys and F5 on).
+bool TildeKey(long n, uint8_t& scanCode) {
+  switch (n) {
+    case 1: case 7: scanCode = scan::kHome; return true;
+    case 2: scanCode = scan::kIns; return true;
+    case 3: scanCode = scan::kDel; return true;
+    case 4: case 8: scanCode = scan::kEnd; return true;
+    case 5: scanCode = scan::kPgUp; return true;
+    case 6: scanCode = scan::kPgDn; return true;
+    case 11: case 12: case 13: case 14: case 15:
+      scanCode = static_cast<uint8_t>(scan::kF1 + (n - 11)); return true;
+    case 17: case 18: case 19: case 20: case 21:
+      scanCode = static_cast<uint8_t>(scan::kF6 + (n - 17)); return true;
+    case 23: scanCode = kScanF11; return true;
+    case 24: scanCode = kScanF12; return true;
+    default: return false;
+  }
+}
+
+// The key of a final letter shared by the CSI and SS3 forms (arrows, Home, End, F1-F4).
+bool LetterKey(char final, uint8_t& scanCode) {
+  switch (final) {
+    case 'A': case 'a': scanCode = scan::kUp; return true;
+    case 'B': case 'b': scanCode = scan::kDown; return true;
+    case 'C': case 'c': scanCode = scan::kRight; return true;
+    case 'D': case 'd': scanCode = scan::kLeft; return true;
+    case 'H': scanCode = scan::kHome; return true;
+    case 'F': scanCode = scan::kEnd; return true;
+    case 'P': scanCode = scan::kF1; return true;
+    case 'Q': scanCode = scan::kF2; return true;
+    case 'R': scanCode = scan::kF3; return true;
+    case 'S': scanCode = scan::kF4; return true;
+    default: return false;
+  }
+}
+
+// The character of a numeric keypad key in application mode (SS3 p..y, M, j..o, X).
+bool KeypadChar(char final, char& ch) {
+  if (final >= 'p' && final <= 'y') { ch = static_cast<char>('0' + (final - 'p')); return true; }
+  switch (final) {
+    case 'M': ch = '\r'; return true;
+    case 'j': ch = '*'; return true;
+    case 'k': ch = '+'; return true;
+    case 'l': ch = ','; return true;
+    case 'm': ch = '-'; return true;
+    case 'n': ch = '.'; return true;
+    case 'o': ch = '/'; return true;
+    case 'X': ch = '='; return true;
+    default: return false;
+  }
+}
+
+bool IsParameter(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool IsIntermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+enum class Step { Done, NeedMore };
+
+// ESC [ ... at buf[at]; `used` is how many bytes the sequence took.
+Step DecodeCsi(std::string_view buf, size_t at, size_t& used, std::string& keys) {
+  size_t i = at + 2;
+  if (i >= buf.size()) return Step::NeedMore;
+  // The Linux console's F1-F5: ESC [ [ A .. ESC [ [ E.
+  if (buf[i] == '[') {
+    if (i + 1 >= buf.size()) return Step::NeedMore;
+    const char c = buf[i + 1];
+    if (c >= 'A' && c <= 'E') Extended(keys, static_cast<uint8_t>(scan::kF1 + (c - 'A')));
+    used = i + 2 - at;
+    return Step::Done;
+  }
+  const bool privateForm = buf[i] >= 0x3C && buf[i] <= 0x3F;  // < = > ? : replies, mouse
+  long first = -1;
+  long number = -1;
+  int parameters = 0;
+  while (i < buf.size() && IsParameter(static_cast<uint8_t>(buf[i]))) {
+    const char c = buf[i];
+    if (c >= '0' && c <= '9') {
+      number = (number < 0 ? 0 : number) * 10 + (c - '0');
+      if (number > 99999) number = 99999;
+    } else if (c == ';' || c == ':') {
+      if (parameters++ == 0) first = number;
+      number = -1;
+    }
+    ++i;
+  }
+  if (parameters == 0) first = number;
+  while (i < buf.size() && IsIntermediate(static_cast<uint8_t>(buf[i]))) ++i;
+  if (i >= buf.size()) {
+    if (i - at >= kLongestSequence) { used = i - at; return Step::Done; }
+    return Step::NeedMore;
+  }
+  const uint8_t final = static_cast<uint8_t>(buf[i]);
+  if (!IsFinal(final)) {
+    // A control byte or a non-ASCII byte cuts the sequence short: drop what came, and let the
+    // byte be decoded on its own.
+    used = i - at;
+    return Step::Done;
+  }
+  used = i + 1 - at;
+  if (privateForm) return Step::Done;
+  uint8_t scanCode = 0;
+  if (final == '~' ? TildeKey(first, scanCode) : LetterKey(static_cast<char>(final), scanCode)) {
+    Extended(keys, scanCode);
+  }
+  return Step::Done;
+}
+
+// ESC O ... at buf[at]: the application cursor and keypad forms.
+Step DecodeSs3(std::string_view buf, size_t at, size_t& used, std::string& keys) {
+  size_t i = at + 2;
+  while (i < buf.size() && IsParameter(static_cast<uint8_t>(buf[i]))) ++i;  // modifiers
+  if (i >= buf.size()) {
+    if (i - at >= kLongestSequence) { used = i - at; return Step::Done; }
+    return Step::NeedMore;
+  }
+  const uint8_t final = static_cast<uint8_t>(buf[i]);
+  if (!IsFinal(final)) {
+    used = i - at;
+    return Step::Done;
+  }
+  used = i + 1 - at;
+  uint8_t scanCode = 0;
+  char ch = 0;
+  if (KeypadChar(static_cast<char>(final), ch)) {
+    keys += ch;
+  } else if (LetterKey(static_cast<char>(final), scanCode)) {
+    Extended(keys, scanCode);
+  }
+  return Step::Done;
+}
+
+Step DecodeEscape(std::string_view buf, size_t at, size_t& used, std::string& keys) {
+  if (at + 1 >= buf.size()) return Step::NeedMore;
+  const char next = buf[at + 1];
+  if (next == '[') return DecodeCsi(buf, at, used, keys);
+  if (next == 'O') return DecodeSs3(buf, at, used, keys);
+  if (next == kEsc) {
+    // Esc pressed twice, or Esc before a key that Alt prefixes: the first one is Esc.
+    keys += static_cast<char>(kKeyEsc);
+    used = 1;
+    return Step::Done;
+  }
+  // ESC and one more byte is Alt with that key (or a two-byte sequence): the PC would give
+  // an Alt scan code, which the program never uses, so the pair is dropped rather than
+  // taken as Esc and a letter that could start a command. A non-ASCII byte stays typed.
+  used = static_cast<uint8_t>(next) >= 0x80 ? 1 : 2;
+  return Step::Done;
+}
+
+// A UTF-8 character at buf[at].
+Step DecodeUtf8(std::string_view buf, size_t at, size_t& used, std::string& keys) {
+  const uint8_t lead = static_cast<uint8_t>(buf[at]);
+  size_t length = 0;
+  char32_t cp = 0;
+  uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) { length = 2; cp = lead & 0x1F; }
+  else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3; cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4; cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    used = 1;  // a stray continuation byte or a byte UTF-8 never uses
+    return Step::Done;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if (at + k >= buf.size()) return Step::NeedMore;
+    const uint8_t b = static_cast<uint8_t>(buf[at + k]);
+    const uint8_t lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
+    if (b < lo || b > hi) {
+      used = k;  // broken character: drop it, decode the byte that broke it afresh
+      return Step::Done;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  used = length;
+  // Glyphs that code page 437 keeps in its control range (☺ ♥ ⌂ ...) would arrive as
+  // control keys, so they are dropped like characters it lacks.
+  const int b = UnicodeToCp437(cp);
+  if (b >= 0x80) keys += static_cast<char>(b);
+  return Step::Done;
+}
+
+Step DecodeOne(std::string_view buf, size_t at, size_t& used, std::string& keys) {
+  const uint8_t b = static_cast<uint8_t>(buf[at]);
+  used = 1;
+  if (b == 0x1B) return DecodeEscape(buf, at, used, keys);
+  if (b >= 0x80) return DecodeUtf8(buf, at, used, keys);
+  switch (b) {
+    case 0x00: break;  // Ctrl+Space: a lone 0 would make the next key look extended
+    case 0x0A: keys += static_cast<char>(kKeyEnter); break;
+    case 0x7F: keys += static_cast<char>(kKeyBackspace); break;
+    default: keys += static_cast<char>(b); break;
+  }
+  return Step::Done;
+}
+
+}  // namespace
+
+void ResetKeyDecoder(KeyDecoder& decoder) { decoder = KeyDecoder{}; }
+
+void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs, std::string& keys) {
+  if (bytes.empty()) return;
+  std::string buf = decoder.pending;
+  buf.append(bytes);
+  size_t at = 0;
+  while (at < buf.size()) {
+    size_t used = 1;
+    if (DecodeOne(buf, at, used, keys) == Step::NeedMore) break;
+    at += used;
+  }
+  decoder.pending = buf.substr(at);
+  decoder.lastByteMs = nowMs;
+}
+
+int64_t MsUntilTimeout(const KeyDecoder& decoder, int64_t nowMs) {
+  if (decoder.pending.empty()) return -1;
+  const int64_t wait = decoder.pending == "\x1b" ? kLoneEscMs : kUnfinishedMs;
+  const int64_t left = decoder.lastByteMs + wait - nowMs;
+  return left > 0 ? left : 0;
+}
+
+void DecodeTimeout(KeyDecoder& decoder, int64_t nowMs, std::string& keys) {
+  if (MsUntilTimeout(decoder, nowMs) != 0) return;
+  if (decoder.pending == "\x1b") keys += static_cast<char>(kKeyEsc);
+  decoder.pending.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// Decoding of what a terminal sends for each key into the keys of the PC keyboard.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// An ESC with nothing after it for this long is the Esc key itself.
+constexpr int64_t kLoneEscMs = 25;
+// An escape sequence or UTF-8 character still unfinished this long after its last byte is
+// dropped: the rest is not coming (the line was cut, or someone typed Alt+[).
+constexpr int64_t kUnfinishedMs = 250;
+
+// Scan codes of keys the console header leaves out.
+constexpr uint8_t kScanF11 = 133, kScanF12 = 134;
+
+// What is left over between two reads: the first bytes of an escape sequence or of a UTF-8
+// character, and when the last of them came.
+struct KeyDecoder {
+  std::string pending;
+  int64_t lastByteMs = 0;
+};
+void ResetKeyDecoder(KeyDecoder& decoder);
+
+// Decodes bytes read from the terminal at time nowMs (milliseconds on any steady clock),
+// appending the keys to `keys` in the form ReadKey gives them: a character in code page 437,
+// or 0 followed by a scan code. Escape sequences of every common terminal become their key
+// (modifiers are ignored); unknown ones are swallowed whole; UTF-8 becomes code page 437
+// (characters it lacks are dropped); LF becomes CR and DEL becomes Backspace (8).
+void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs, std::string& keys);
+
+// To be called when no byte is waiting: once the pending bytes have waited long enough, a
+// lone ESC becomes the Esc key and an unfinished sequence is dropped.
+void DecodeTimeout(KeyDecoder& decoder, int64_t nowMs, std::string& keys);
+
+// Milliseconds until DecodeTimeout has something to do (0 when due now); -1 when nothing is
+// pending, so the caller may wait for the next byte without limit.
+int64_t MsUntilTimeout(const KeyDecoder& decoder, int64_t nowMs);
+
+}  // namespace platform

@@ -1,0 +1,193 @@
+// Key decoding: every common terminal form of each key, Esc timing, UTF-8, and garbage.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keys.h"
+
+namespace {
+
+using platform::DecodeKeys;
+using platform::DecodeTimeout;
+using platform::KeyDecoder;
+using platform::MsUntilTimeout;
+
+std::string Ext(uint8_t scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
+
+// Decodes a whole input that came at once, then lets time pass.
+std::string Decode(const std::string& bytes) {
+  KeyDecoder d;
+  std::string keys;
+  DecodeKeys(d, bytes, 1000, keys);
+  DecodeTimeout(d, 1000 + platform::kUnfinishedMs, keys);
+  return keys;
+}
+
+struct Form {
+  const char* name;
+  std::string bytes;
+  std::string key;
+};
+
+class KeyForms : public ::testing::TestWithParam<Form> {};
+
+TEST_P(KeyForms, DecodesToThePcKey) {
+  const Form& f = GetParam();
+  EXPECT_EQ(Decode(f.bytes), f.key) << f.name;
+  // The same bytes split at every point (a slow line) decode the same, as long as the
+  // parts come within the wait.
+  for (size_t cut = 1; cut < f.bytes.size(); ++cut) {
+    KeyDecoder d;
+    std::string keys;
+    DecodeKeys(d, f.bytes.substr(0, cut), 1000, keys);
+    DecodeTimeout(d, 1001, keys);
+    DecodeKeys(d, f.bytes.substr(cut), 1002, keys);
+    DecodeTimeout(d, 1002 + platform::kUnfinishedMs, keys);
+    EXPECT_EQ(keys, f.key) << f.name << " cut at " << cut;
+  }
+}
+
+using namespace platform::scan;
+
+INSTANTIATE_TEST_SUITE_P(
+    Editing, KeyForms,
+    ::testing::Values(
+        Form{"home csi H", "\x1b[H", Ext(kHome)}, Form{"home 1~", "\x1b[1~", Ext(kHome)},
+        Form{"home 7~", "\x1b[7~", Ext(kHome)}, Form{"home ss3", "\x1bOH", Ext(kHome)},
+        Form{"end csi F", "\x1b[F", Ext(kEnd)}, Form{"end 4~", "\x1b[4~", Ext(kEnd)},
+        Form{"end 8~", "\x1b[8~", Ext(kEnd)}, Form{"end ss3", "\x1bOF", Ext(kEnd)},
+        Form{"ins", "\x1b[2~", Ext(kIns)}, Form{"del", "\x1b[3~", Ext(kDel)},
+        Form{"pgup", "\x1b[5~", Ext(kPgUp)}, Form{"pgdn", "\x1b[6~", Ext(kPgDn)},
+        Form{"ctrl del", "\x1b[3;5~", Ext(kDel)}, Form{"shift end", "\x1b[1;2F", Ext(kEnd)}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrows, KeyForms,
+    ::testing::Values(
+        Form{"up", "\x1b[A", Ext(kUp)}, Form{"down", "\x1b[B", Ext(kDown)},
+        Form{"right", "\x1b[C", Ext(kRight)}, Form{"left", "\x1b[D", Ext(kLeft)},
+        Form{"up app", "\x1bOA", Ext(kUp)}, Form{"down app", "\x1bOB", Ext(kDown)},
+        Form{"right app", "\x1bOC", Ext(kRight)}, Form{"left app", "\x1bOD", Ext(kLeft)},
+        Form{"ctrl up", "\x1b[1;5A", Ext(kUp)}, Form{"alt left", "\x1b[1;3D", Ext(kLeft)},
+        Form{"old modifier ss3", "\x1bO5C", Ext(kRight)}, Form{"rxvt shift up", "\x1b[a", Ext(kUp)}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FunctionKeys, KeyForms,
+    ::testing::Values(
+        Form{"f1 ss3", "\x1bOP", Ext(kF1)}, Form{"f2 ss3", "\x1bOQ", Ext(kF2)},
+        Form{"f3 ss3", "\x1bOR", Ext(kF3)}, Form{"f4 ss3", "\x1bOS", Ext(kF4)},
+        Form{"f1 11~", "\x1b[11~", Ext(kF1)}, Form{"f2 12~", "\x1b[12~", Ext(kF2)},
+        Form{"f3 13~", "\x1b[13~", Ext(kF3)}, Form{"f4 14~", "\x1b[14~", Ext(kF4)},
+        Form{"f5", "\x1b[15~", Ext(kF5)}, Form{"f6", "\x1b[17~", Ext(kF6)},
+        Form{"f7", "\x1b[18~", Ext(kF7)}, Form{"f8", "\x1b[19~", Ext(kF8)},
+        Form{"f9", "\x1b[20~", Ext(kF9)}, Form{"f10", "\x1b[21~", Ext(kF10)},
+        Form{"f11", "\x1b[23~", Ext(platform::kScanF11)}, Form{"f12", "\x1b[24~", Ext(platform::kScanF12)},
+        Form{"shift f3 xterm", "\x1b[1;2R", Ext(kF3)}, Form{"ctrl f7", "\x1b[18;5~", Ext(kF7)},
+        Form{"linux f1", "\x1b[[A", Ext(kF1)}, Form{"linux f5", "\x1b[[E", Ext(kF5)}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, KeyForms,
+    ::testing::Values(
+        Form{"letters", "aZ9 ", "aZ9 "}, Form{"enter", "\r", "\r"}, Form{"line feed is enter", "\n", "\r"},
+        Form{"del is backspace", "\x7f", "\b"}, Form{"ctrl h is backspace", "\b", "\b"},
+        Form{"tab", "\t", "\t"}, Form{"ctrl c arrives as a byte", "\x03", "\x03"},
+        Form{"ctrl z", "\x1a", "\x1a"}, Form{"nul dropped", std::string("a\0b", 3), "ab"},
+        Form{"keypad digits", "\x1bOp\x1bOy\x1bOM", "09\r"}, Form{"keypad operators", "\x1bOk\x1bOm\x1bOn", "+-."}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, KeyForms,
+    ::testing::Values(
+        Form{"spanish letters", "áéíóúñÑü", "\xA0\x82\xA1\xA2\xA3\xA4\xA5\x81"},
+        Form{"marks", "¿¡ºª", "\xA8\xAD\xA7\xA6"},
+        Form{"no code page byte", "a€b", "ab"}, Form{"four bytes", "a\xF0\x9F\x98\x80z", "az"},
+        Form{"glyphs of control bytes dropped", "a☺♥⌂b", "ab"},
+        Form{"stray continuation", "a\x80\xBFz", "az"}, Form{"overlong", "a\xC0\xAFz", "az"},
+        Form{"surrogate", "a\xED\xA0\x80z", "az"}, Form{"cut by ascii", "a\xC3z", "az"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Unknown, KeyForms,
+    ::testing::Values(
+        Form{"unknown csi swallowed", "a\x1b[99~b", "ab"}, Form{"unknown final", "a\x1b[5Zb", "ab"},
+        Form{"mouse report", "a\x1b[<0;12;5Mb", "ab"}, Form{"cursor report", "a\x1b[?12;5Rb", "ab"},
+        Form{"bracketed paste marks", "\x1b[200~x\x1b[201~", "x"}, Form{"unknown ss3", "a\x1bOzb", "ab"},
+        Form{"alt letter", "a\x1bxb", "ab"}, Form{"alt S not Salir", "\x1bS", ""},
+        Form{"esc esc", "\x1b\x1b", "\x1b\x1b"}, Form{"esc then up", "\x1b\x1b[A", "\x1b" + Ext(kUp)},
+        Form{"control cuts a sequence", "\x1b[1\rz", "\rz"},
+        Form{"unfinished sequence dropped", "\x1b[1;", ""}, Form{"esc bracket alone", "\x1b[", ""}));
+
+TEST(KeyTiming, LoneEscIsEscOnlyAfterTheWait) {
+  KeyDecoder d;
+  std::string keys;
+  DecodeKeys(d, "\x1b", 1000, keys);
+  EXPECT_EQ(keys, "");
+  EXPECT_EQ(MsUntilTimeout(d, 1000), platform::kLoneEscMs);
+  EXPECT_EQ(MsUntilTimeout(d, 1010), platform::kLoneEscMs - 10);
+  DecodeTimeout(d, 1000 + platform::kLoneEscMs - 1, keys);
+  EXPECT_EQ(keys, "") << "too early";
+  DecodeTimeout(d, 1000 + platform::kLoneEscMs, keys);
+  EXPECT_EQ(keys, "\x1b");
+  EXPECT_EQ(MsUntilTimeout(d, 2000), -1);
+}
+
+TEST(KeyTiming, EscFollowedInTimeIsASequence) {
+  KeyDecoder d;
+  std::string keys;
+  DecodeKeys(d, "\x1b", 1000, keys);
+  DecodeTimeout(d, 1010, keys);
+  DecodeKeys(d, "[A", 1010, keys);
+  EXPECT_EQ(keys, Ext(kUp));
+}
+
+TEST(KeyTiming, UnfinishedSequenceWaitsLongerThanLoneEsc) {
+  KeyDecoder d;
+  std::string keys;
+  DecodeKeys(d, "\x1b[1", 1000, keys);
+  EXPECT_EQ(MsUntilTimeout(d, 1000), platform::kUnfinishedMs);
+  DecodeTimeout(d, 1000 + platform::kLoneEscMs, keys);
+  DecodeKeys(d, "5~", 1000 + platform::kLoneEscMs, keys);
+  EXPECT_EQ(keys, Ext(kF5));
+}
+
+TEST(KeyTiming, NothingPendingNeverTimesOut) {
+  KeyDecoder d;
+  std::string keys;
+  DecodeKeys(d, "ab", 1000, keys);
+  EXPECT_EQ(MsUntilTimeout(d, 1000), -1);
+  DecodeTimeout(d, 999999, keys);
+  EXPECT_EQ(keys, "ab");
+}
+
+TEST(KeyGarbage, AnyBytesGiveOnlyWholeKeysAndNoExtendedPrefixAlone) {
+  // Random input never leaves a 0 without its scan code, whatever it is cut into.
+  uint32_t seed = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    KeyDecoder d;
+    std::string keys;
+    int64_t now = 0;
+    for (int part = 0; part < 8; ++part) {
+      std::string bytes;
+      const int n = 1 + static_cast<int>((seed >> 7) % 9);
+      for (int i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t r = seed >> 16;
+        // Mostly the bytes sequences are made of, so they get far.
+        const char pool[] = "\x1b[O0123;~ABHPa\xC3\xA1\x80\x7f\0";
+        bytes += (r & 1) ? pool[r % (sizeof pool - 1)] : static_cast<char>(r & 0xFF);
+      }
+      DecodeKeys(d, bytes, now, keys);
+      now += static_cast<int64_t>(seed % 40);
+      DecodeTimeout(d, now, keys);
+    }
+    DecodeTimeout(d, now + platform::kUnfinishedMs, keys);
+    EXPECT_TRUE(d.pending.empty());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == '\0') {
+        ASSERT_LT(i + 1, keys.size()) << "round " << round;
+        ++i;
+      }
+    }
+  }
+}
+
+}  // namespace
