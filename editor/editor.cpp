@@ -1,10 +1,318 @@
-// The editor's entry. Being written: for now it only hands control back to the main loop.
+// The editor's screen, its key loop and its commands: print, save, assemble, leave.
 #include "editor/editor.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "assembler/assembler.h"
+#include "console/toolkit.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/printer.h"
+#include "platform/process.h"
+#include "platform/rescue.h"
+#include "program/fatal_io.h"
 #include "program/program_name.h"
 
 namespace editor {
+namespace {
 
-void RunEditor() { program::Flags().StartOver = true; }
+constexpr std::string_view kLegendF1 = "F1";
+constexpr std::string_view kLegendF2 = "F2";
+constexpr std::string_view kLegendF3 = "F3";
+constexpr std::string_view kLegendEsc = "ESC";
+constexpr std::string_view kLegendPrint = "-IMPRIME";
+constexpr std::string_view kLegendSave = "-SALVA";
+constexpr std::string_view kLegendAssemble = "-ENSAMBLA";
+constexpr std::string_view kLegendLeave = "-SALIR";
+constexpr std::string_view kLegendLine = "Lin. ";
+constexpr std::string_view kLegendColumn = "Col. ";
+constexpr int kLegendRow = 25;
+constexpr int kLineNumberColumn = 66;
+constexpr int kColumnNumberColumn = 76;
+
+constexpr std::string_view kAssembling = "     E N S A M B L A N D O     ";
+constexpr std::string_view kAssembledOk = " Ensamblado correcto. <ESC> para volver a editar. ";
+constexpr std::string_view kSaveQuestion = "  ¿ Salvar el archivo. ? (s/n)  ";
+constexpr std::string_view kErrorHeading = "   E R R O R E S    D E T E C T A D O S   E N   :  ";
+constexpr std::string_view kErrorLead = "*** ERROR *** en linea nº ";
+constexpr std::string_view kMoreErrors = "   Pulse <RC> para ver más errores.";
+constexpr std::string_view kBackToEditor = "   Pulse <RC> para ir al Editor.";
+constexpr size_t kErrorsPerPage = 20;
+
+constexpr uint8_t kBoxTopLeft = 0xDA, kBoxHorizontal = 0xC4, kBoxTopRight = 0xBF,
+                  kBoxVertical = 0xB3, kBoxBottomLeft = 0xC0, kBoxBottomRight = 0xD9;
+
+struct EditorModule {
+  Editor editor;
+  // The emergency file for unsaved work, named when the editor is entered so that the
+  // rescue needs nothing but the text.
+  std::string rescueName;
+  const Editor* rescued = nullptr;
+};
+EditorModule gModule;
+
+void ReleaseEditorText() {
+  gModule.editor.Text = TextBuffer{};
+}
+
+// Runs from the signal handlers of a hang-up or termination; the edits that change the
+// text hold those signals, so the text is whole here.
+void RescueUnsavedText() {
+  const Editor* e = gModule.rescued;
+  if (e != nullptr && e->Text.Modified && !gModule.rescueName.empty()) {
+    platform::WriteNewTextExclusive(gModule.rescueName.c_str(), e->Text.Lines);
+  }
+}
+
+// The rescue stands ready exactly while the text holds changes that are not on disk.
+void UpdateRescue(const Editor& e) {
+  if (e.Text.Modified) {
+    gModule.rescued = &e;
+    platform::SetRescueHook(RescueUnsavedText);
+  } else {
+    platform::SetRescueHook(nullptr);
+  }
+}
+
+void WriteAt(int column, int row, std::string_view cp437) {
+  platform::GotoXY(column, row);
+  platform::Write(cp437);
+}
+
+void ShowPosition(const EditorState& s) {
+  std::string line = std::to_string(s.CurrentLineNo % 10000);
+  if (line.size() < 3) line.insert(0, 3 - line.size(), ' ');
+  WriteAt(kLineNumberColumn, kLegendRow, "    ");
+  WriteAt(kLineNumberColumn, kLegendRow, line);
+  WriteAt(kColumnNumberColumn, kLegendRow, "  ");
+  WriteAt(kColumnNumberColumn, kLegendRow, std::to_string(s.CursorColumn - 1));
+}
+
+// Takes one key, both bytes of an extended one, so that it does not reach the text.
+void TakeKey() {
+  if (platform::ReadKey() == 0) platform::ReadKey();
+}
+
+void ShowOneLineBox(int column, int row, std::string_view utf8) {
+  console::SetMessageLine(1, utf8);
+  console::ShowMessageBox(column, row, 1);
+}
+
+void CreateEmptySource(const std::string& name) {
+  platform::TextWriter writer;
+  program::CheckIo(platform::CreateText(name, writer));
+  program::CheckIo(platform::CloseTextWrite(writer));
+}
+
+// The whole editor screen again, the cursor where it was.
+void RedrawEditor(Editor& e) {
+  platform::NormalVideo();
+  DrawEditorFrame();
+  DrawKeyLegend();
+  RenderWindow(e, e.State.TopLine);
+}
+
+// The save question after Esc. True when the editor may end: the answer was no, or the
+// text was saved.
+bool AskSaveOnLeave(Editor& e) {
+  ShowOneLineBox(25, 13, kSaveQuestion);
+  if (!console::AskYesNo()) return true;
+  const platform::IoResult r = SaveText(e);
+  if (r == platform::kIoOk) return true;
+  ShowFailureBox(r);
+  return false;
+}
+
+}  // namespace
+
+Editor& CurrentEditor() { return gModule.editor; }
+
+void ResetEditor() {
+  platform::SetRescueHook(nullptr);
+  gModule = EditorModule{};
+}
+
+void DrawEditorFrame() {
+  platform::ClearScreen();
+  const std::string rule(kWindowColumns, static_cast<char>(kBoxHorizontal));
+  const std::string blanks(kWindowColumns, ' ');
+  platform::GotoXY(1, 1);
+  platform::WriteChar(kBoxTopLeft);
+  platform::Write(rule);
+  platform::WriteChar(kBoxTopRight);
+  for (int row = kFirstTextRow; row <= kLastTextRow; ++row) {
+    platform::GotoXY(1, row);
+    platform::WriteChar(kBoxVertical);
+    platform::Write(blanks);
+    platform::WriteChar(kBoxVertical);
+  }
+  platform::GotoXY(1, kLastTextRow + 1);
+  platform::WriteChar(kBoxBottomLeft);
+  platform::Write(rule);
+  platform::WriteChar(kBoxBottomRight);
+}
+
+void DrawKeyLegend() {
+  platform::HighVideo();
+  WriteAt(1, kLegendRow, kLegendF1);
+  WriteAt(13, kLegendRow, kLegendF2);
+  WriteAt(23, kLegendRow, kLegendF3);
+  WriteAt(36, kLegendRow, kLegendEsc);
+  platform::NormalVideo();
+  WriteAt(3, kLegendRow, kLegendPrint);
+  WriteAt(15, kLegendRow, kLegendSave);
+  WriteAt(25, kLegendRow, kLegendAssemble);
+  WriteAt(39, kLegendRow, kLegendLeave);
+  WriteAt(47, kLegendRow, program::SourceFileName());
+  WriteAt(61, kLegendRow, kLegendLine);
+  WriteAt(71, kLegendRow, kLegendColumn);
+}
+
+void ShowFailureBox(platform::IoResult code) {
+  console::SaveScreen();
+  console::ClearMessageLines();
+  ShowOneLineBox(15, 12, program::FatalIoMessage(code));
+  TakeKey();
+  console::RestoreScreen();
+  platform::NormalVideo();
+}
+
+platform::IoResult SaveText(Editor& e) {
+  // A hang-up in the middle waits for the save to finish: either the file is whole and
+  // nothing needs rescuing, or the rescue still has the text.
+  platform::HoldTerminationSignals();
+  platform::TextWriter writer;
+  platform::IoResult r = platform::CreateTextReplacing(program::SourceFileName(), writer);
+  for (size_t i = 0; r == platform::kIoOk && i < e.Text.Lines.size(); ++i) {
+    r = platform::WriteTextLine(writer, e.Text.Lines[i]);
+  }
+  if (r == platform::kIoOk) {
+    r = platform::CloseTextWrite(writer);
+  } else {
+    platform::AbandonTextWrite(writer);
+  }
+  if (r == platform::kIoOk) e.Text.Modified = false;
+  UpdateRescue(e);
+  platform::ReleaseTerminationSignals();
+  return r;
+}
+
+platform::IoResult PrintText(const Editor& e) { return platform::PrintLines(e.Text.Lines); }
+
+bool AssembleText(Editor& e) {
+  const platform::IoResult saved = SaveText(e);
+  if (saved != platform::kIoOk) {
+    ShowFailureBox(saved);
+    return false;
+  }
+  console::SaveScreen();
+  ShowOneLineBox(25, 10, kAssembling);
+  // The page reaches the terminal when the program looks at the keyboard: this shows
+  // the box while the assembler works.
+  (void)platform::KeyPressed();
+  program::CheckIo(assembler::AssembleProgram(program::BaseName()));
+  if (!assembler::ErrorList().empty()) {
+    ShowErrorList();
+  } else {
+    ShowOneLineBox(15, 10, kAssembledOk);
+    console::ReadKeyAmong("\x1b");
+  }
+  console::RestoreScreen();
+  platform::NormalVideo();
+  return true;
+}
+
+void ShowErrorHeader() {
+  platform::ClearScreen();
+  platform::TextBackground(platform::kLightGrey);
+  platform::TextColor(platform::kBlue);
+  platform::Write(platform::Cp437(kErrorHeading));
+  platform::Write(program::SourceFileName() + "   ");
+  platform::LineEnd();
+  platform::TextBackground(platform::kBlack);
+  platform::TextColor(platform::kLightGrey);
+  platform::LineEnd();
+}
+
+void ShowErrorList() {
+  const std::vector<assembler::ErrorEntry>& errors = assembler::ErrorList();
+  const std::string lead = platform::Cp437(kErrorLead);
+  const size_t pages = (errors.size() + kErrorsPerPage - 1) / kErrorsPerPage;
+  for (size_t page = 0; page < pages; ++page) {
+    ShowErrorHeader();
+    const size_t first = page * kErrorsPerPage;
+    const size_t last = std::min(errors.size(), first + kErrorsPerPage);
+    for (size_t i = first; i < last; ++i) {
+      platform::Write(lead);
+      platform::Write(std::to_string(errors[i].LineNo));
+      platform::Write(" : ");
+      platform::Write(platform::Cp437(assembler::ErrorMessage(errors[i].Code)));
+      platform::LineEnd();
+    }
+    platform::LineEnd();
+    platform::LineEnd();
+    platform::Write(platform::Cp437(page + 1 < pages ? kMoreErrors : kBackToEditor));
+    console::ReadKeyAmong("\r");
+  }
+}
+
+void EditorLoop(Editor& e) {
+  for (;;) {
+    ShowPosition(e.State);
+    platform::GotoXY(e.State.CursorColumn, e.State.CursorRow);
+    uint8_t key = platform::ReadKey();
+    const bool extended = key == 0;
+    if (extended) key = platform::ReadKey();
+
+    platform::HoldTerminationSignals();
+    const Command command = DispatchKey(e, key, extended);
+    UpdateRescue(e);
+    platform::ReleaseTerminationSignals();
+
+    platform::IoResult r = platform::kIoOk;
+    switch (command) {
+      case Command::None:
+        break;
+      case Command::Print:
+        r = PrintText(e);
+        if (r != platform::kIoOk) ShowFailureBox(r);
+        break;
+      case Command::Save:
+        r = SaveText(e);
+        if (r != platform::kIoOk) ShowFailureBox(r);
+        break;
+      case Command::Assemble:
+        if (AssembleText(e)) {
+          program::ReleaseAllDynamicMemory();
+          assembler::ResetAssembler();
+          DrawEditorFrame();
+          DrawKeyLegend();
+          OpenView(e, program::SourceFileName());
+        }
+        break;
+      case Command::Leave:
+        if (AskSaveOnLeave(e)) return;
+        RedrawEditor(e);
+        break;
+    }
+  }
+}
+
+void RunEditor() {
+  ResetEditor();
+  program::RegisterRelease(ReleaseEditorText);
+  const std::string source = program::SourceFileName();
+  gModule.rescueName = program::BaseName() + ".SAV";
+  if (!program::Flags().SourceExists) CreateEmptySource(source);
+  DrawEditorFrame();
+  DrawKeyLegend();
+  OpenView(gModule.editor, source);
+  EditorLoop(gModule.editor);
+  platform::SetRescueHook(nullptr);
+  ReleaseEditorText();
+  program::Flags().StartOver = true;
+}
 
 }  // namespace editor

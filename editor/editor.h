@@ -1,9 +1,37 @@
-// The editor as the rest of the program sees it.
+// The editor as the rest of the program sees it: its entry, its screen and its commands.
 #pragma once
+
+#include "editor/text_buffer.h"
+#include "platform/files.h"
 
 namespace editor {
 
-// Edits ProgramName.TRK until the user leaves; sets StartOver before it returns.
+// Edits ProgramName.TRK until the user leaves; sets StartOver before it returns. Creates
+// the file empty first when SourceExists is false.
 void RunEditor();
+
+// The editor the program runs; reset gives up its text.
+Editor& CurrentEditor();
+void ResetEditor();
+
+void DrawEditorFrame();
+void DrawKeyLegend();
+// Keys until Esc and the save question after it.
+void EditorLoop(Editor& e);
+
+// Writes the text to ProgramName.TRK, replacing the old file only once the new one is
+// complete. Returns the result of the first failing step; the old file is then unchanged.
+platform::IoResult SaveText(Editor& e);
+// Sends the text to the printer as one job.
+platform::IoResult PrintText(const Editor& e);
+// Saves, assembles and shows the result. False when the save failed (its box has been
+// shown and nothing was assembled).
+bool AssembleText(Editor& e);
+void ShowErrorList();
+void ShowErrorHeader();
+
+// The box for a save or print that failed: the message of the code, a key, and the screen
+// as it was.
+void ShowFailureBox(platform::IoResult code);
 
 }  // namespace editor

@@ -1,0 +1,289 @@
+// The text buffer and the cursor: loading, the 22-row window, and the editing keys.
+#include "editor/text_buffer.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+#include "program/fatal_io.h"
+
+namespace editor {
+namespace {
+
+void PlaceCursor(const Editor& e) { platform::GotoXY(e.State.CursorColumn, e.State.CursorRow); }
+
+// Line n (1-based) as a window row: its first 77 characters, blanks up to 77.
+std::string RowOf(const Editor& e, size_t n) {
+  std::string row;
+  if (n >= 1 && n <= LineCount(e)) row = e.Text.Lines[n - 1].substr(0, kWindowColumns);
+  row.resize(kWindowColumns, ' ');
+  return row;
+}
+
+void DrawRow(const Editor& e, int screenRow) {
+  platform::GotoXY(kFirstTextColumn, screenRow);
+  platform::Write(RowOf(e, e.State.TopLine + static_cast<size_t>(screenRow - kFirstTextRow)));
+}
+
+}  // namespace
+
+size_t LineCount(const Editor& e) { return e.Text.Lines.size(); }
+
+std::string& CurrentLine(Editor& e) { return e.Text.Lines[e.State.CurrentLineNo - 1]; }
+
+platform::IoResult ReadText(const std::string& fileName, TextBuffer& text) {
+  text = TextBuffer{};
+  platform::TextReader reader;
+  platform::IoResult r = platform::OpenTextRead(fileName, reader);
+  if (r != platform::kIoOk) return r;
+  std::string line;
+  if (!platform::TextAtEnd(reader)) {
+    r = platform::ReadTextLine(reader, kLineLimit, line);
+  }
+  text.Lines.push_back(line);
+  while (r == platform::kIoOk && !platform::TextAtEnd(reader)) {
+    r = platform::ReadTextLine(reader, kLineLimit, line);
+    if (r == platform::kIoOk) text.Lines.push_back(line);
+  }
+  if (r != platform::kIoOk) {
+    platform::CloseTextRead(reader);
+    text = TextBuffer{};
+    return r;
+  }
+  r = platform::CloseTextRead(reader);
+  if (r != platform::kIoOk) text = TextBuffer{};
+  return r;
+}
+
+void LoadText(Editor& e, const std::string& fileName) {
+  program::CheckIo(ReadText(fileName, e.Text));
+}
+
+void OpenView(Editor& e, const std::string& fileName) {
+  LoadText(e, fileName);
+  e.State = EditorState{};
+  RenderWindow(e, 1);
+}
+
+void RenderWindow(Editor& e, size_t top) {
+  e.State.TopLine = top;
+  for (int row = kFirstTextRow; row <= kLastTextRow; ++row) DrawRow(e, row);
+  PlaceCursor(e);
+}
+
+void RenderCurrentLine(Editor& e) {
+  DrawRow(e, e.State.CursorRow);
+  PlaceCursor(e);
+}
+
+void LocateCurrentLine(Editor& e) {
+  if (static_cast<size_t>(e.State.CursorColumn - 1) > CurrentLine(e).size()) {
+    e.State.CursorColumn = kFirstTextColumn;
+  }
+}
+
+void CursorLeft(Editor& e) {
+  if (e.State.CursorColumn > kFirstTextColumn) --e.State.CursorColumn;
+  PlaceCursor(e);
+}
+
+void CursorRight(Editor& e) {
+  EditorState& s = e.State;
+  if (static_cast<size_t>(s.CursorColumn) <= CurrentLine(e).size() + 1) ++s.CursorColumn;
+  s.CursorColumn = std::min(s.CursorColumn, kLastTextColumn);
+  PlaceCursor(e);
+}
+
+void LineHome(Editor& e) {
+  e.State.CursorColumn = kFirstTextColumn;
+  PlaceCursor(e);
+}
+
+void LineEnd(Editor& e) {
+  const size_t end = CurrentLine(e).size() + 2;
+  e.State.CursorColumn = static_cast<int>(std::min<size_t>(end, kLastTextColumn));
+  PlaceCursor(e);
+}
+
+void CursorUp(Editor& e) {
+  EditorState& s = e.State;
+  if (s.CursorRow == kFirstTextRow) {
+    if (s.CurrentLineNo != 1) {
+      --s.CurrentLineNo;
+      RenderWindow(e, s.CurrentLineNo);
+    }
+  } else {
+    --s.CursorRow;
+    --s.CurrentLineNo;
+  }
+  LocateCurrentLine(e);
+  PlaceCursor(e);
+}
+
+void CursorDown(Editor& e) {
+  EditorState& s = e.State;
+  if (s.CurrentLineNo < LineCount(e)) {
+    if (s.CursorRow < kLastTextRow) {
+      ++s.CursorRow;
+      ++s.CurrentLineNo;
+    } else {
+      ++s.CurrentLineNo;
+      RenderWindow(e, s.CurrentLineNo - (kWindowRows - 1));
+    }
+  }
+  LocateCurrentLine(e);
+  PlaceCursor(e);
+}
+
+void PageUp(Editor& e) {
+  EditorState& s = e.State;
+  s.CursorRow = kFirstTextRow;
+  s.CurrentLineNo = s.CurrentLineNo > kWindowRows ? s.CurrentLineNo - kWindowRows : 1;
+  LocateCurrentLine(e);
+  RenderWindow(e, s.CurrentLineNo);
+}
+
+void PageDown(Editor& e) {
+  EditorState& s = e.State;
+  const size_t count = LineCount(e);
+  const size_t n = s.CurrentLineNo + kWindowRows;
+  size_t top;
+  if (n <= count) {
+    s.CurrentLineNo = n;
+    s.CursorRow = kLastTextRow;
+    top = n - (kWindowRows - 1);
+  } else {
+    s.CurrentLineNo = count;
+    top = count > kWindowRows - 1 ? count - (kWindowRows - 1) : 1;
+    s.CursorRow = static_cast<int>(s.CurrentLineNo - top) + kFirstTextRow;
+  }
+  LocateCurrentLine(e);
+  RenderWindow(e, top);
+}
+
+// Carries the cursor over blanks of the line above, up to the column under its next
+// non-blank character; the line grows by as many blanks as the cursor moved. Stops at
+// column 78 and at 77 characters, so no line outgrows what typing allows.
+void TabAlign(Editor& e) {
+  EditorState& s = e.State;
+  if (s.CurrentLineNo <= 1) return;
+  const std::string& above = e.Text.Lines[s.CurrentLineNo - 2];
+  std::string& line = CurrentLine(e);
+  while (s.CursorColumn < kLastTextColumn && line.size() < kLineLimit) {
+    const size_t position = static_cast<size_t>(s.CursorColumn - 1);  // 1-based
+    if (position > above.size() || above[position - 1] != ' ') break;
+    line += ' ';
+    ++s.CursorColumn;
+    e.Text.Modified = true;
+  }
+  PlaceCursor(e);
+}
+
+void InsertChar(Editor& e) {
+  std::string& line = CurrentLine(e);
+  if (line.size() >= kLineLimit) {
+    PlaceCursor(e);
+    return;
+  }
+  line.insert(static_cast<size_t>(e.State.CursorColumn - 2), 1, static_cast<char>(e.State.LastKey));
+  e.Text.Modified = true;
+  RenderCurrentLine(e);
+  CursorRight(e);
+}
+
+void Backspace(Editor& e) {
+  EditorState& s = e.State;
+  if (s.CursorColumn == kFirstTextColumn) {
+    if (CurrentLine(e).empty()) DeleteLine(e);
+    PlaceCursor(e);
+    return;
+  }
+  --s.CursorColumn;
+  CurrentLine(e).erase(static_cast<size_t>(s.CursorColumn - 2), 1);
+  e.Text.Modified = true;
+  RenderCurrentLine(e);
+}
+
+void DeleteLine(Editor& e) {
+  EditorState& s = e.State;
+  const size_t count = LineCount(e);
+  if (count <= 1) {
+    PlaceCursor(e);
+    return;
+  }
+  auto& lines = e.Text.Lines;
+  if (s.CurrentLineNo < count) {
+    // The first line or one in the middle: the line after it takes its number and row.
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(s.CurrentLineNo - 1));
+  } else {
+    lines.pop_back();
+    --s.CurrentLineNo;
+    if (s.CursorRow == kFirstTextRow) {
+      --s.TopLine;
+    } else if (s.CursorRow == kLastTextRow && count > kWindowRows) {
+      --s.TopLine;
+    } else {
+      --s.CursorRow;
+    }
+  }
+  e.Text.Modified = true;
+  s.CursorColumn = kFirstTextColumn;
+  RenderWindow(e, s.TopLine);
+}
+
+void SplitLine(Editor& e) {
+  std::string& line = CurrentLine(e);
+  const size_t cut = static_cast<size_t>(e.State.CursorColumn - 2);
+  std::string rest = line.substr(std::min(cut, line.size()));
+  line.resize(std::min(cut, line.size()));
+  InsertLineAfter(e, std::move(rest));
+}
+
+void InsertLineAfter(Editor& e, std::string text) {
+  EditorState& s = e.State;
+  auto& lines = e.Text.Lines;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(s.CurrentLineNo), std::move(text));
+  e.Text.Modified = true;
+  ++s.CurrentLineNo;
+  s.CursorColumn = kFirstTextColumn;
+  if (s.CursorRow < kLastTextRow) {
+    ++s.CursorRow;
+    RenderWindow(e, s.TopLine);
+  } else {
+    RenderWindow(e, s.TopLine + 1);
+  }
+}
+
+Command DispatchKey(Editor& e, uint8_t key, bool extended) {
+  e.State.LastKey = key;
+  if (!extended) {
+    switch (key) {
+      case platform::kKeyBackspace: Backspace(e); break;
+      case platform::kKeyTab: TabAlign(e); break;
+      case platform::kKeyEnter: SplitLine(e); break;
+      case platform::kKeyEsc: return Command::Leave;
+      default:
+        if (InEditChars(key)) InsertChar(e);
+        break;
+    }
+    return Command::None;
+  }
+  namespace scan = platform::scan;
+  switch (key) {
+    case scan::kF1: return Command::Print;
+    case scan::kF2: return Command::Save;
+    case scan::kF3: return Command::Assemble;
+    case scan::kHome: LineHome(e); break;
+    case scan::kUp: CursorUp(e); break;
+    case scan::kPgUp: PageUp(e); break;
+    case scan::kLeft: CursorLeft(e); break;
+    case scan::kRight: CursorRight(e); break;
+    case scan::kEnd: LineEnd(e); break;
+    case scan::kDown: CursorDown(e); break;
+    case scan::kPgDn: PageDown(e); break;
+    case scan::kDel: DeleteLine(e); break;
+    default: break;
+  }
+  return Command::None;
+}
+
+}  // namespace editor
