@@ -1,0 +1,100 @@
+// The kitty presenter: the picture as a PNG, base64 in chunks of 4096, one image replaced in place.
+#include "platform/presenter_kitty.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+#include "platform/png.h"
+#include "platform/presenter_output.h"
+
+namespace platform {
+namespace {
+constexpr size_t kChunk = 4096;
+}  // namespace
+
+std::string Base64(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const uint32_t v = (uint32_t{bytes[i]} << 16) | (two ? uint32_t{bytes[i + 1]} << 8 : 0);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += two ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string KittyShowCommands(const std::vector<uint8_t>& png) {
+  const std::string payload = Base64(png);
+  const std::string id = std::to_string(kKittyImageId);
+  std::string out;
+  size_t at = 0;
+  do {
+    const size_t n = std::min(kChunk, payload.size() - at);
+    const bool more = at + n < payload.size();
+    out += "\x1b_G";
+    // The first chunk carries the keys: transmit and show a PNG, no replies, cursor stays.
+    if (at == 0) out += "a=T,f=100,i=" + id + ",p=1,q=2,C=1,";
+    out += more ? "m=1;" : "m=0;";
+    out.append(payload, at, n);
+    out += "\x1b\\";
+    at += n;
+  } while (at < payload.size());
+  return out;
+}
+
+std::string KittyDeleteCommand() { return "\x1b_Ga=d,d=I,i=" + std::to_string(kKittyImageId) + ",q=2\x1b\\"; }
+
+namespace {
+
+void KittyOpen() {
+  const PictureTerminal& t = CurrentPictureTerminal();
+  t.suspend();
+  t.write("\x1b[0m\x1b[2J");
+}
+
+void KittyShow(const GraphicsSurface& g) {
+  const PictureTerminal& t = CurrentPictureTerminal();
+  int areaWidth = 0;
+  int areaHeight = 0;
+  t.pixelSize(areaWidth, areaHeight);
+  int width = 0;
+  int height = 0;
+  FitPicture(areaWidth, areaHeight, width, height);
+  std::vector<uint8_t> png;
+  const bool encoded = width == kGraphicsWidth && height == kGraphicsHeight
+                           ? EncodeSurfacePng(g, png)
+                           : EncodeRgbPng(ScaleSurface(g, width, height), png);
+  if (encoded) t.write("\x1b[H" + KittyShowCommands(png));
+}
+
+void KittyClose() {
+  const PictureTerminal& t = CurrentPictureTerminal();
+  t.write(KittyDeleteCommand() + "\x1b[0m\x1b[2J");
+  t.resume();
+}
+
+}  // namespace
+
+GraphicsPresenter KittyPresenter() {
+  GraphicsPresenter p;
+  p.name = "kitty";
+  p.open = KittyOpen;
+  p.show = KittyShow;
+  p.readKey = [] { return ReadKey(); };
+  p.close = KittyClose;
+  return p;
+}
+
+}  // namespace platform
