@@ -1,0 +1,43 @@
+// Runs the editor on NAME.TRK in the current folder, headless, with the keys F1, Home, Z,
+// F2, Esc, n, and tells on standard output whether a failure box was shown. Used by the
+// printing test with a real print scheduler.
+#include <cstdio>
+#include <string>
+
+#include "editor/editor.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "program/program_name.h"
+
+namespace {
+
+platform::ConsoleBackend gHeadless;
+bool gBoxShown = false;
+
+uint8_t ReadKeyWatchingForBoxes() {
+  if (platform::RowText(13).find("ERROR FATAL") != std::string::npos) gBoxShown = true;
+  return gHeadless.readKey();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: editor_print_probe NAME\n", stderr);
+    return 2;
+  }
+  platform::ResetConsole();
+  platform::UseHeadless();
+  gHeadless = platform::HeadlessBackend();
+  platform::ConsoleBackend b = gHeadless;
+  b.readKey = ReadKeyWatchingForBoxes;
+  platform::SetConsoleBackend(b);
+  program::ProgramName() = argv[1];
+  program::Flags().SourceExists = true;
+  // If a box comes, Home is the key that closes it; otherwise Home does nothing at column 2.
+  platform::HeadlessKeys(platform::ExtendedKey(platform::scan::kF1) + platform::ExtendedKey(platform::scan::kHome) +
+                         "Z" + platform::ExtendedKey(platform::scan::kF2) + "\x1B" + "n");
+  editor::RunEditor();
+  std::printf("failure-box=%s\n", gBoxShown ? "yes" : "no");
+  return 0;
+}

@@ -1,0 +1,123 @@
+// What the program hands the spooler: one lp (or lpr) started without arguments of the
+// user's, the lines with CR LF on its standard input, and its verdict as the result.
+// The spoolers here are small scripts on PATH; the real CUPS path is tested by
+// cups_print_test.sh.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/printer.h"
+#include "tests/platform/test_dir.h"
+
+namespace {
+
+class Printer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    savedPath = path ? path : "";
+    setenv("PATH", bin.path.c_str(), 1);
+    setenv("TARKINO_TEST_CAPTURE", (out / "job").c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", savedPath.c_str(), 1);
+    unsetenv("TARKINO_TEST_CAPTURE");
+  }
+  // A spooler on PATH: records its arguments and its input, then ends with `exitCode`.
+  void Spooler(const std::string& name, int exitCode, const std::string& extra = "") {
+    const std::string file = bin / name;
+    std::ofstream(file) << "#!/bin/sh\n"
+                        << "printf '%s|' \"" << name << "\" \"$#\" \"$@\" > \"$TARKINO_TEST_CAPTURE.args\"\n"
+                        << extra << "/bin/cat > \"$TARKINO_TEST_CAPTURE\"\n"
+                        << "exit " << exitCode << "\n";
+    chmod(file.c_str(), 0755);
+  }
+  std::string Job() const { return testing_support::ReadBytes(out.path / "job"); }
+  std::string Args() const { return testing_support::ReadBytes(out.path / "job.args"); }
+
+  testing_support::ScratchDir bin, out;
+  std::string savedPath;
+};
+
+TEST_F(Printer, TheLinesGoAsOneJobWithCrLf) {
+  Spooler("lp", 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string bytes;
+  } cases[] = {
+      {"lines as stored", {"        LD   /X", "", "X       DATA 1  "}, "        LD   /X\r\n\r\nX       DATA 1  \r\n"},
+      {"one empty line", {""}, "\r\n"},
+      {"code page 437 bytes unchanged", {"\x82\xA4\xA8\x7F"}, "\x82\xA4\xA8\x7F\r\n"},
+      {"a long text", std::vector<std::string>(5000, std::string(77, 'w')),
+       [] {
+         std::string s;
+         for (int i = 0; i < 5000; ++i) s += std::string(77, 'w') + "\r\n";
+         return s;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::PrintLines(c.lines), platform::kIoOk);
+    EXPECT_EQ(Job(), c.bytes);
+    EXPECT_EQ(Args(), "lp|0|") << "no arguments: the default printer, nothing of the text";
+  }
+}
+
+TEST_F(Printer, LprServesWhereThereIsNoLp) {
+  Spooler("lpr", 0);
+  EXPECT_EQ(platform::PrintLines({"uno"}), platform::kIoOk);
+  EXPECT_EQ(Job(), "uno\r\n");
+  EXPECT_EQ(Args(), "lpr|0|");
+}
+
+TEST_F(Printer, FailuresAreOneCode) {
+  const struct {
+    const char* name;
+    const char* spooler;  // nullptr: none on PATH
+    int exitCode;
+    std::string extra;
+  } cases[] = {
+      {"no spooler at all", nullptr, 0, ""},
+      {"no default printer", "lp", 1, ""},
+      {"killed spooler", "lp", 0, "kill -9 $$\n"},
+      {"spooler that reads nothing and fails", "lp", 2, "exec 0<&-\nexit 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(bin.path / "lp");
+    if (c.spooler) Spooler(c.spooler, c.exitCode, c.extra);
+    // Big enough to fill the pipe, so a spooler that stops reading is met mid-write.
+    const std::vector<std::string> lines(20000, std::string(70, 'p'));
+    EXPECT_EQ(platform::PrintLines(lines), platform::kIoPrinterFailure);
+  }
+}
+
+// What the spooler says ("request id is ...") must not reach the terminal.
+TEST_F(Printer, TheSpoolersOwnOutputIsDiscarded) {
+  Spooler("lp", 0, "echo 'request id is x-1' ; echo 'aviso' >&2\n");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const std::string seen = out / "seen";
+  const int saveOut = dup(1), saveErr = dup(2);
+  FILE* f = std::fopen(seen.c_str(), "w");
+  dup2(fileno(f), 1);
+  dup2(fileno(f), 2);
+  const platform::IoResult r = platform::PrintLines({"a"});
+  dup2(saveOut, 1);
+  dup2(saveErr, 2);
+  close(saveOut);
+  close(saveErr);
+  std::fclose(f);
+  EXPECT_EQ(r, platform::kIoOk);
+  EXPECT_EQ(testing_support::ReadBytes(seen), "");
+  EXPECT_EQ(Job(), "a\r\n");
+}
+
+}  // namespace
