@@ -1,0 +1,43 @@
+// Running the machine at full speed: until HALT, until CP reaches a stop address, until the
+// caller's poll asks to stop, or until the machine comes back to a state it was already in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "machine/machine.h"
+
+namespace machine {
+
+enum class RunOutcome : uint8_t {
+  Halted,          // a HALT was executed
+  ReachedAddress,  // CP is the stop address; the instruction there is not yet executed
+  Interrupted,     // the poll asked to stop
+  EndlessLoop,     // the whole state repeated: HALT and the stop address can never come
+};
+
+// Asked between two instructions, about every `pollEvery` instructions, with the count
+// executed so far; true stops the run there.
+using RunPoll = bool (*)(void* context, uint64_t executed);
+
+// About half a millisecond of running between two polls.
+constexpr uint64_t kDefaultPollEvery = uint64_t{1} << 18;
+
+struct RunControl {
+  std::optional<uint16_t> stopAddress;  // tested before every instruction, the first included
+  RunPoll poll = nullptr;
+  void* pollContext = nullptr;
+  uint64_t pollEvery = kDefaultPollEvery;
+};
+
+struct RunResult {
+  RunOutcome outcome = RunOutcome::Halted;
+  uint64_t executed = 0;
+};
+
+// Executes instructions from CP while `Halted` is false. Afterwards the machine, the record
+// of the last instruction included, is exactly as if each instruction had gone through
+// ExecuteInstruction. A machine that is already halted executes nothing.
+RunResult Run(MachineState& m, const RunControl& control);
+
+}  // namespace machine
