@@ -345,6 +345,12 @@ void SendSignal(Session& s, int signal) {
   if (s.pid > 0 && !s.exited) kill(s.pid, signal);
 }
 
+void HangUp(Session& s) {
+  if (s.master >= 0) close(s.master);
+  s.master = -1;
+  s.outputClosed = true;
+}
+
 bool WaitFor(Session& s, const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {

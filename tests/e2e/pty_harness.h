@@ -135,6 +135,9 @@ void SendBytes(Session& s, std::string_view bytes);
 // Changes the terminal's size: the program gets SIGWINCH.
 void Resize(Session& s, int columns, int rows);
 void SendSignal(Session& s, int signal);
+// Closes our side of the terminal, as when its window is closed: the program gets a hang-up
+// and its input ends. Nothing more is read from it; WaitForExit still works.
+void HangUp(Session& s);
 
 // Reads the program's output until `condition` holds (checked after every read and at
 // least every few milliseconds), the program's output ends, or the time runs out.

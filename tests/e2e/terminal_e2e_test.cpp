@@ -21,7 +21,8 @@ std::string CellsText(const e2e::Session& s, int column, int row, int count) {
 }
 
 // Control bytes in what the program wrote, outside escape sequences, other than the
-// cursor movements CR, LF, BS and TAB: there must be none.
+// cursor movements CR, LF, BS and TAB and the character set shifts SO and SI that some
+// terminal types reset their attributes with: there must be none.
 std::string StrayControls(const std::string& out) {
   std::string stray;
   for (size_t i = 0; i < out.size(); ++i) {
@@ -39,7 +40,8 @@ std::string StrayControls(const std::string& out) {
       }
       continue;
     }
-    if ((b < 0x20 && b != '\r' && b != '\n' && b != '\b' && b != '\t') || b == 0x7F) {
+    const bool movement = b == '\r' || b == '\n' || b == '\b' || b == '\t' || b == 0x0E || b == 0x0F;
+    if ((b < 0x20 && !movement) || b == 0x7F) {
       stray += std::to_string(b) + " at " + std::to_string(i) + "; ";
     }
   }
@@ -51,11 +53,10 @@ class Terminal : public ::testing::Test {
   testing_support::ScratchDir dir;
   e2e::Session s;
 
-  void StartAndWaitForWelcome(int columns = 80, int rows = 25) {
+  void StartAndWaitForWelcome(const char* term = "xterm-256color") {
     e2e::StartOptions o;
     o.workDir = dir.path.string();
-    o.columns = columns;
-    o.rows = rows;
+    o.term = term;
     ASSERT_TRUE(e2e::Start(s, o));
     ASSERT_TRUE(WelcomeShown()) << e2e::ScreenText(s);
   }
@@ -91,8 +92,12 @@ class Terminal : public ::testing::Test {
   }
 };
 
-TEST_F(Terminal, ShowsTheMainScreenWithTheWelcomeBox) {
-  StartAndWaitForWelcome();
+// Whatever the terminal type says (and with a type this machine does not know), the
+// screen is the same, high intensity as a bright colour or as bold.
+class MainScreenUnder : public Terminal, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MainScreenUnder, ShowsTheMainScreenWithTheWelcomeBox) {
+  StartAndWaitForWelcome(GetParam());
   EXPECT_TRUE(s.screen.altScreen);
 
   struct Text { int column, row; const char* utf8; };
@@ -137,6 +142,15 @@ TEST_F(Terminal, ShowsTheMainScreenWithTheWelcomeBox) {
   EXPECT_EQ(StrayControls(s.output), "");
   EndFromWelcome();
 }
+
+INSTANTIATE_TEST_SUITE_P(Terms, MainScreenUnder,
+                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color",
+                                           "rxvt-unicode", "no-such-terminal"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           for (char& c : n) if (c == '-') c = '_';
+                           return n;
+                         });
 
 TEST_F(Terminal, KeysOtherThanEnterChangeNothingAndEnterThenEscEndsWithZero) {
   StartAndWaitForWelcome();
@@ -210,6 +224,13 @@ TEST_F(Terminal, SmallWindowIsAskedForRoomAndWaitsUntilItHasIt) {
   EXPECT_EQ(CellsText(s, 1, 1, 1), "╔");
   EndFromWelcome();
   EXPECT_EQ(e2e::ExitCode(s), 0);
+}
+
+TEST_F(Terminal, ClosingTheWindowEndsTheProgramByHangUp) {
+  StartAndWaitForWelcome();
+  e2e::HangUp(s);
+  ASSERT_TRUE(e2e::WaitForExit(s));
+  EXPECT_EQ(e2e::TermSignal(s), SIGHUP);
 }
 
 struct SignalCase {

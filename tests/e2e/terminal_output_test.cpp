@@ -245,6 +245,22 @@ TEST_F(BackendOnPty, KeysAreReadDecodedAndTestedWithoutTakingThem) {
   EXPECT_FALSE(platform::KeyPressed());
 }
 
+TEST_F(BackendOnPty, PixelSizeIsWhatTheTerminalReports) {
+  int width = -1, height = -1;
+  platform::TerminalPixelSize(width, height);
+  EXPECT_EQ(width, 0);  // not told: unknown
+  EXPECT_EQ(height, 0);
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  ws.ws_xpixel = 800;
+  ws.ws_ypixel = 500;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+  platform::TerminalPixelSize(width, height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 500);
+}
+
 TEST_F(BackendOnPty, StopLeavesNoKeyBehindAndPutsTheModesBack) {
   Type("typed ahead");
   platform::WaitForKey();
