@@ -199,5 +199,6 @@ bool WindowPicture(RgbImage& picture) {
 }
 
 bool WindowFellBack() { return gWindow.fellBack; }
+const char* WindowTitle() { return gWindow.window != nullptr ? SDL_GetWindowTitle(gWindow.window) : ""; }
 
 }  // namespace platform

@@ -23,5 +23,6 @@ void PrepareSdl();
 bool WindowGeometry(int& x, int& y, int& width, int& height);
 bool WindowPicture(RgbImage& picture);
 bool WindowFellBack();  // the window could not be opened
+const char* WindowTitle();  // "" when no window is open
 
 }  // namespace platform

@@ -115,13 +115,11 @@ TEST_F(ViewTest, ACodeAboveSevenOpensAndClosesWithoutWaiting) {
 
 // Writes one PNG per phase into the build folder and checks the first against the golden image.
 TEST_F(ViewTest, PhasesOfAnAddAndOfABzTakenAsPngFiles) {
-  const char* binary = std::getenv("TARKINO_BINARY_DIR");
-  const char* source = std::getenv("TARKINO_SOURCE_DIR");
-  ASSERT_NE(binary, nullptr);
-  ASSERT_NE(source, nullptr);
-  const std::filesystem::path out = std::filesystem::path(binary) / "datapath-phases";
+  const std::filesystem::path binary = DATAPATH_TEST_BINARY_DIR;
+  const std::filesystem::path source = DATAPATH_TEST_SOURCE_DIR;
+  const std::filesystem::path out = binary / "datapath-phases";
   std::filesystem::create_directories(out);
-  const std::filesystem::path golden = std::filesystem::path(source) / "tests/datapath/golden/add-antes-ejecucion.png";
+  const std::filesystem::path golden = source / "tests/datapath/golden/add-antes-ejecucion.png";
   for (const auto& [name, setup] : {std::pair{"ADD", kAdd}, std::pair{"BZ-taken", kBzTaken}}) {
     const std::vector<platform::GraphicsSurface> pictures = PhasePictures(Executed(setup));
     for (size_t i = 0; i < pictures.size(); ++i) {
