@@ -5,6 +5,7 @@
 #include "platform/graphics_probe.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "program/main_loop.h"
 #include "program/startup.h"
 
 int main() {
@@ -15,6 +16,6 @@ int main() {
     return 1;
   }
   program::StartUp();
-  platform::ClearScreen();
+  program::MainLoop();
   platform::EndProgram(0);
 }
