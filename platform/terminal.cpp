@@ -132,14 +132,27 @@ void OnTermination(int signal) {
   Reraise(signal);
 }
 
+size_t SignalIndex(int signal) {
+  for (size_t i = 0; i < kHandledCount; ++i)
+    if (kHandledSignals[i] == signal) return i;
+  return 0;
+}
+
 // A crash: nothing of the program can be trusted any more, so only the terminal is put back,
-// with what was prepared at start, and the signal goes on to its default action.
-void OnCrash(int signal) {
+// with what was prepared at start. A handler that was there before (a sanitizer's report)
+// runs next, on the restored terminal; then the signal takes its default action.
+void OnCrash(int signal, siginfo_t* info, void* context) {
   if (!gEnding && gTerm.active) {
     gEnding = 1;
     WriteAll(gTerm.fd, gTerm.exitSequence, gTerm.exitSequenceLength);
     if (gTerm.savedValid) tcsetattr(gTerm.fd, TCSANOW, &gTerm.saved);
     tcflush(gTerm.fd, TCIFLUSH);
+  }
+  const struct sigaction& before = gTerm.previous[SignalIndex(signal)];
+  if (before.sa_flags & SA_SIGINFO) {
+    if (before.sa_sigaction != nullptr) before.sa_sigaction(signal, info, context);
+  } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && before.sa_handler != nullptr) {
+    before.sa_handler(signal);
   }
   Reraise(signal);
 }
@@ -159,8 +172,8 @@ void InstallSignals() {
     }
     for (int c : kCrashSignals) {
       if (c == s) {
-        sa.sa_handler = OnCrash;
-        sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sa.sa_sigaction = OnCrash;
+        sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
       }
     }
     sigaction(s, &sa, &gTerm.previous[i]);
@@ -286,11 +299,11 @@ void Present(const ConsoleState& console) {
   refresh();
 }
 
+// Everything again, measured afresh: the page, or the notice while the terminal is too small.
 void Repaint(const ConsoleState& console) {
   if (!gTerm.active) return;
   gTerm.shownValid = false;
-  if (gTerm.suspended) return;
-  clear();
+  gResized = 1;
   Present(console);
 }
 

@@ -236,6 +236,7 @@ TEST_F(Terminal, ClosingTheWindowEndsTheProgramByHangUp) {
 struct SignalCase {
   const char* name;
   int signal;
+  bool crash;  // then a sanitizer's handler may end the program in its own way
 };
 
 class EndBySignal : public Terminal, public ::testing::WithParamInterface<SignalCase> {};
@@ -244,14 +245,19 @@ TEST_P(EndBySignal, PutsTheTerminalBackAndEndsByTheSignal) {
   StartAndWaitForWelcome();
   e2e::SendSignal(s, GetParam().signal);
   ASSERT_TRUE(e2e::WaitForExit(s));
-  EXPECT_EQ(e2e::TermSignal(s), GetParam().signal);
+  if (GetParam().crash) {
+    EXPECT_TRUE(e2e::TermSignal(s) != 0 || e2e::ExitCode(s) != 0) << "a crash ended as a success";
+  } else {
+    EXPECT_EQ(e2e::TermSignal(s), GetParam().signal);
+  }
   ExpectRestored();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
-                         ::testing::Values(SignalCase{"term", SIGTERM}, SignalCase{"hangup", SIGHUP},
-                                           SignalCase{"interrupt", SIGINT}, SignalCase{"segv", SIGSEGV},
-                                           SignalCase{"abort", SIGABRT}),
+                         ::testing::Values(SignalCase{"term", SIGTERM, false}, SignalCase{"hangup", SIGHUP, false},
+                                           SignalCase{"interrupt", SIGINT, false},
+                                           SignalCase{"segv", SIGSEGV, true}, SignalCase{"bus", SIGBUS, true},
+                                           SignalCase{"abort", SIGABRT, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
