@@ -145,10 +145,12 @@ TerminalReplies QueryTerminal(int inFd, int outFd, int capMilliseconds) {
 bool WindowDisplayPresent() {
   if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
   PrepareSdl();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool desktop = driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  bool desktop = false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    desktop = driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+  }
+  SDL_Quit();
   return desktop;
 }
 

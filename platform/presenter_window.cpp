@@ -71,6 +71,7 @@ void WindowOpen() {
   gWindow.picture = IndexedImage{};
   PrepareSdl();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    SDL_Quit();
     gWindow.fellBack = true;
   } else {
     gWindow.videoStarted = true;
@@ -80,7 +81,7 @@ void WindowOpen() {
     gWindow.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       kGraphicsWidth * gWindow.factor, kGraphicsHeight * gWindow.factor, SDL_WINDOW_SHOWN);
     if (gWindow.window == nullptr) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_Quit();
       gWindow.videoStarted = false;
       gWindow.fellBack = true;
     } else {
@@ -136,7 +137,8 @@ void WindowClose() {
   if (gWindow.window != nullptr) SDL_DestroyWindow(gWindow.window);
   gWindow.window = nullptr;
   gWindow.picture = IndexedImage{};
-  if (gWindow.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // All of SDL goes, so that no connection to the display outlives the picture.
+  if (gWindow.videoStarted) SDL_Quit();
   gWindow.videoStarted = false;
   // The terminal kept the text page all along; show it whole in case the window hid a change.
   RepaintScreen();
@@ -148,6 +150,8 @@ void PrepareSdl() {
   // The terminal's own handlers put it back on every signal; SDL must not take them over,
   // nor write on the terminal while it shows the text page.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window shows a plain picture: its own pixels, no graphics card renderer behind them.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
 }
 

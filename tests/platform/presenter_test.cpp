@@ -25,6 +25,9 @@
 #include "platform/presenter_sixel.h"
 #include "platform/presenter_window.h"
 
+// SDL opens a D-Bus connection whose library keeps one buffer to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 using platform::GraphicsPoint;
