@@ -17,9 +17,6 @@ using picture_check::ShowsText;
 using platform::GraphicsSurface;
 using E = DataPathElement;
 
-constexpr DataPathElement kAllElements[] = {E::BusA, E::BusC, E::BusD, E::incp, E::ecp, E::scp,
-                                            E::ccp,  E::eac,  E::sac,  E::pac,  E::era, E::eri,
-                                            E::sri,  E::lec,  E::esc,  E::sum,  E::dec1, E::tra2};
 
 class DrawingTest : public ::testing::Test {
  protected:
