@@ -1,0 +1,235 @@
+// The editor in the real program on a pseudo-terminal: a new program typed in, saved,
+// assembled with errors and their pages, fixed, assembled, left with the save question
+// and simulated; failures that keep the typing; the rescue file on hang-up.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_harness.h"
+#include "tests/platform/test_dir.h"
+
+namespace {
+
+const std::string kBlankWindowRow = "│" + std::string(77, ' ') + "│ ";
+
+class EditorE2E : public ::testing::Test {
+ protected:
+  testing_support::ScratchDir dir;
+  e2e::Session s;
+
+  std::string File(const std::string& name) { return testing_support::ReadBytes(dir.path / name); }
+  bool Exists(const std::string& name) { return std::filesystem::exists(dir.path / name); }
+
+  bool Row(int row, const std::string& text) { return e2e::WaitForText(s, row, text); }
+  bool StartsWith(int row, const std::string& text) { return e2e::RowText(s, row).rfind(text, 0) == 0; }
+
+  void Type(const std::string& text) { e2e::SendText(s, text); }
+  void Line(const std::string& text) {
+    e2e::SendText(s, text);
+    e2e::SendKey(s, e2e::Key::Enter);
+  }
+  void Press(e2e::Key key, int times = 1) {
+    for (int i = 0; i < times; ++i) e2e::SendKey(s, key);
+  }
+  // The legend's position display: "Lin. " then the line number right-aligned in 3.
+  bool At(int line, int column) {
+    std::string l = std::to_string(line);
+    while (l.size() < 3) l.insert(0, " ");
+    const std::string want = "Lin. " + l;
+    const std::string col = "Col. " + std::to_string(column);
+    return e2e::WaitFor(s, [&] {
+      const std::string r = e2e::RowText(s, 25);
+      return r.substr(60, want.size()) == want && r.substr(70, col.size()) == col;
+    });
+  }
+
+  // Start, greet, name a new program and say yes to the editor.
+  void EnterEditorForNewProgram(const std::string& name, std::vector<std::string> env = {}) {
+    e2e::StartOptions o;
+    o.workDir = dir.path.string();
+    o.extraEnv = std::move(env);
+    ASSERT_TRUE(e2e::Start(s, o));
+    ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(s);
+    Press(e2e::Key::Enter);
+    ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
+    Line(name);
+    ASSERT_TRUE(Row(13, "Archivo nuevo. ¿ Desea entrar al editor (s/n) ?")) << e2e::ScreenText(s);
+    Type("s");
+    ASSERT_TRUE(Row(25, name + ".TRK")) << e2e::ScreenText(s);
+    ASSERT_TRUE(At(1, 1)) << e2e::ScreenText(s);
+  }
+};
+
+TEST_F(EditorE2E, NewProgramTypedAssembledFixedAndSimulated) {
+  EnterEditorForNewProgram("PRUEBA");
+  EXPECT_EQ(e2e::RowText(s, 1), "┌" + [] {
+    std::string r;
+    for (int i = 0; i < 77; ++i) r += "─";
+    return r;
+  }() + "┐ ");
+  EXPECT_TRUE(StartsWith(25, "F1-IMPRIME  F2-SALVA  F3-ENSAMBLA  ESC-SALIR  PRUEBA.TRK")) << e2e::RowText(s, 25);
+  ASSERT_TRUE(Exists("PRUEBA.TRK"));
+  EXPECT_EQ(File("PRUEBA.TRK"), "") << "a new program's file is created empty";
+
+  // 21 lines with an unknown operation: two pages of errors.
+  std::vector<std::string> text(21, "        SUB  /X");
+  text.push_back("X       DATA 5");
+  text.push_back("        END");
+  for (size_t i = 0; i + 1 < text.size(); ++i) Line(text[i]);
+  Type(text.back());
+  ASSERT_TRUE(At(23, 12)) << e2e::ScreenText(s);
+  // Enter on row 23 scrolled: line 2 is on the first row, line 23 on the last.
+  EXPECT_EQ(e2e::RowText(s, 23), "│        END" + std::string(66, ' ') + "│ ");
+  EXPECT_TRUE(StartsWith(22, "│X       DATA 5  ")) << e2e::RowText(s, 22);
+  EXPECT_TRUE(StartsWith(2, "│        SUB  /X ")) << e2e::RowText(s, 2);
+
+  Press(e2e::Key::F2);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  std::string saved;
+  for (const auto& l : text) saved += l + "\r\n";
+  EXPECT_EQ(File("PRUEBA.TRK"), saved);
+
+  Press(e2e::Key::F3);
+  ASSERT_TRUE(Row(1, "   E R R O R E S    D E T E C T A D O S   E N   :  PRUEBA.TRK   ")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(25, "   Pulse <RC> para ver más errores."));
+  EXPECT_TRUE(StartsWith(3, "*** ERROR *** en linea nº 1 : Código de operación incorrecto.")) << e2e::RowText(s, 3);
+  EXPECT_TRUE(StartsWith(22, "*** ERROR *** en linea nº 2")) << e2e::RowText(s, 22);
+  EXPECT_EQ(e2e::PcBackground(e2e::CellAt(s, 1, 1)), 7);
+  EXPECT_EQ(e2e::PcForeground(e2e::CellAt(s, 1, 1)), 1);
+  // Keys other than Enter leave the page as it is.
+  Type("x");
+  Press(e2e::Key::Esc);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_NE(e2e::RowText(s, 25).find("ver más errores"), std::string::npos);
+  Press(e2e::Key::Enter);
+  ASSERT_TRUE(Row(6, "   Pulse <RC> para ir al Editor.")) << e2e::ScreenText(s);
+  EXPECT_TRUE(StartsWith(3, "*** ERROR *** en linea nº 21")) << e2e::RowText(s, 3);
+  Press(e2e::Key::Enter);
+  ASSERT_TRUE(Row(2, "│        SUB  /X")) << e2e::ScreenText(s);
+  ASSERT_TRUE(At(1, 1));
+  EXPECT_FALSE(Exists("PRUEBA.LNK"));
+  EXPECT_FALSE(Exists("PRUEBA.OBJ"));
+
+  // Fix it: the 21 bad lines go, two good ones come in their place.
+  Press(e2e::Key::Del, 21);
+  ASSERT_TRUE(Row(2, "│X       DATA 5")) << e2e::ScreenText(s);
+  Line("        LD   /X");
+  Line("        HALT");
+  ASSERT_TRUE(Row(4, "│X       DATA 5")) << e2e::ScreenText(s);
+  ASSERT_TRUE(At(3, 1));
+
+  Press(e2e::Key::F3);
+  ASSERT_TRUE(Row(11, "│ Ensamblado correcto. <ESC> para volver a editar. │")) << e2e::ScreenText(s);
+  EXPECT_TRUE(Exists("PRUEBA.OBJ"));
+  EXPECT_TRUE(Exists("PRUEBA.LNK"));
+  Press(e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_NE(e2e::RowText(s, 11).find("Ensamblado correcto."), std::string::npos) << "only Esc closes it";
+  Press(e2e::Key::Esc);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 11) == kBlankWindowRow; })) << e2e::ScreenText(s);
+  ASSERT_TRUE(At(1, 1));
+  EXPECT_TRUE(StartsWith(2, "│        LD   /X  ")) << e2e::RowText(s, 2);
+
+  // Leave: the question, and Del reads as S.
+  Type("; fin ");
+  Press(e2e::Key::Esc);
+  ASSERT_TRUE(Row(14, "│  ¿ Salvar el archivo. ? (s/n)  │")) << e2e::ScreenText(s);
+  Press(e2e::Key::Del);
+  // The simulator with the program just assembled.
+  ASSERT_TRUE(Row(25, "Programa : PRUEBA.TRK")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(2, "EJECUCION"));
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("        HALT") != std::string::npos; }))
+      << e2e::ScreenText(s);
+  EXPECT_EQ(File("PRUEBA.TRK"), "; fin         LD   /X\r\n        HALT\r\nX       DATA 5\r\n        END\r\n");
+  Type("J");
+  ASSERT_TRUE(e2e::WaitFor(s, [&] {
+    return e2e::ScreenText(s).find("EJECUTADA UNA INSTRUCCION HALT") != std::string::npos;
+  })) << e2e::ScreenText(s);
+  Type("S");
+  ASSERT_TRUE(e2e::WaitForExit(s));
+  EXPECT_EQ(e2e::ExitCode(s), 0);
+}
+
+// A printer that is not there and a source that cannot be written: each shows its box, and
+// the typing goes on; the save after Esc that fails returns to the editor.
+TEST_F(EditorE2E, FailedPrintAndSavesKeepTheText) {
+  testing_support::ScratchDir noSpooler;
+  EnterEditorForNewProgram("P", {"PATH=" + noSpooler.path.string()});
+  Type("abc");
+  Press(e2e::Key::F1);
+  ASSERT_TRUE(Row(13, "│*** ERROR FATAL *** en acceso a periférico.        │")) << e2e::ScreenText(s);
+  Type("k");
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13) == kBlankWindowRow; }));
+  Type("d");
+  ASSERT_TRUE(Row(2, "│abcd "));
+
+  // The source turns into a folder: nothing can replace it.
+  std::filesystem::remove(dir.path / "P.TRK");
+  std::filesystem::create_directory(dir.path / "P.TRK");
+  Press(e2e::Key::F2);
+  ASSERT_TRUE(Row(13, "│*** ERROR FATAL *** : Acceso a fichero denegado.   │")) << e2e::ScreenText(s);
+  Press(e2e::Key::Home);  // closes the box, both of its bytes
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13) == kBlankWindowRow; }));
+  Type("e");
+  ASSERT_TRUE(Row(2, "│abcde "));
+  ASSERT_TRUE(At(1, 6));
+
+  Press(e2e::Key::Esc);
+  ASSERT_TRUE(Row(14, "¿ Salvar el archivo. ? (s/n)"));
+  Type("s");
+  ASSERT_TRUE(Row(13, "│*** ERROR FATAL *** : Acceso a fichero denegado.   │")) << e2e::ScreenText(s);
+  Type("k");
+  // Back in the editor, no question, the text whole.
+  ASSERT_TRUE(e2e::WaitFor(s, [&] {
+    return e2e::RowText(s, 14) == kBlankWindowRow && e2e::RowText(s, 13) == kBlankWindowRow;
+  })) << e2e::ScreenText(s);
+  ASSERT_TRUE(At(1, 6));
+  Type("f");
+  ASSERT_TRUE(Row(2, "│abcdef "));
+
+  std::filesystem::remove(dir.path / "P.TRK");
+  Press(e2e::Key::Esc);
+  ASSERT_TRUE(Row(14, "¿ Salvar el archivo. ? (s/n)"));
+  Type("S");
+  ASSERT_TRUE(Row(2, "EJECUCION")) << e2e::ScreenText(s);
+  EXPECT_EQ(File("P.TRK"), "abcdef\r\n");
+  // Not assembled: the main loop asks once more after the editor's pass, then ends.
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
+    Type("n");
+    ASSERT_TRUE(Row(13, "¿ Desea cargar otro programa (s/n)?"));
+    Type("n");
+  }
+  ASSERT_TRUE(e2e::WaitForExit(s)) << e2e::ScreenText(s);
+  EXPECT_EQ(e2e::ExitCode(s), 0);
+}
+
+TEST_F(EditorE2E, HangUpWithUnsavedTypingWritesTheRescueFile) {
+  EnterEditorForNewProgram("RESCATE");
+  Line("        LD   /X");
+  Type("        HALT");
+  ASSERT_TRUE(At(2, 13));
+  e2e::SendSignal(s, SIGHUP);
+  ASSERT_TRUE(e2e::WaitForExit(s));
+  EXPECT_EQ(e2e::TermSignal(s), SIGHUP);
+  EXPECT_EQ(File("RESCATE.SAV"), "        LD   /X\r\n        HALT\r\n");
+  EXPECT_EQ(File("RESCATE.TRK"), "") << "the source keeps its last saved state";
+}
+
+TEST_F(EditorE2E, TerminationAfterSavingLeavesNoRescueFile) {
+  EnterEditorForNewProgram("GUARDADO");
+  Type("        END");
+  Press(e2e::Key::F2);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_EQ(File("GUARDADO.TRK"), "        END\r\n");
+  e2e::SendSignal(s, SIGTERM);
+  ASSERT_TRUE(e2e::WaitForExit(s));
+  EXPECT_EQ(e2e::TermSignal(s), SIGTERM);
+  EXPECT_FALSE(Exists("GUARDADO.SAV"));
+}
+
+}  // namespace
