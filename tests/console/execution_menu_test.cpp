@@ -1,0 +1,453 @@
+// The execution menu on the headless console: every key of the menu, the HALT notice, the
+// dialogs with their error boxes, and runs that are stopped, loop for ever or take a while.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/execution_menu.h"
+#include "console/main_screen.h"
+#include "console/panels.h"
+#include "console/toolkit.h"
+#include "machine/machine.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "program/program_files.h"
+#include "program/program_name.h"
+#include "tests/platform/test_dir.h"
+
+namespace {
+
+using machine::MakeInstruction;
+using namespace machine;
+
+// The page as it was each time the program read a key, or asked whether one was waiting.
+struct Screens {
+  std::vector<std::vector<std::string>> atRead;
+  std::vector<std::vector<std::string>> atPoll;
+  std::vector<uint8_t> keysRead;
+};
+Screens gScreens;
+platform::ConsoleBackend gHeadless;
+
+std::vector<std::string> Page() {
+  std::vector<std::string> rows(1);
+  for (int r = 1; r <= platform::kRows; ++r) rows.push_back(platform::RowText(r));
+  return rows;
+}
+uint8_t RecordingReadKey() {
+  gScreens.atRead.push_back(Page());
+  const uint8_t k = gHeadless.readKey();
+  gScreens.keysRead.push_back(k);
+  return k;
+}
+bool RecordingKeyPressed() {
+  gScreens.atPoll.push_back(Page());
+  return gHeadless.keyPressed();
+}
+
+uint64_t gNow = 0;
+uint64_t gTick = 0;
+uint64_t FakeNow() { return gNow += gTick; }
+
+struct Hooks {
+  int edits = 0;
+  std::vector<uint8_t> dataPathOps;
+  std::vector<std::string> dataPathScreenRow7;
+};
+Hooks gHooks;
+void StubEdit() {
+  ++gHooks.edits;
+  program::Flags().StartOver = true;  // as the editor does
+}
+void StubDataPath(uint8_t op) {
+  gHooks.dataPathOps.push_back(op);
+  gHooks.dataPathScreenRow7.push_back(platform::RowText(7));
+  platform::ClearScreen();  // the view takes over the display
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+bool Contains(const std::string& row, const std::string& text) {
+  return row.find(text) != std::string::npos;
+}
+bool PageContains(const std::vector<std::string>& page, const std::string& text) {
+  for (const std::string& row : page) {
+    if (Contains(row, text)) return true;
+  }
+  return false;
+}
+
+class Menu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path);
+    Reset();
+  }
+  // A fresh simulator, also between the cases of a table.
+  void Reset() {
+    testing_support::WriteBytes(dir_ / "P.TRK", "INICIO  CLR\r\n        HALT\r\n");
+    program::ResetProgramNames();
+    program::ProgramName() = "P";
+    program::Flags().SourceExists = true;
+    program::ResetProgramFiles();
+    machine::ResetMachine(machine::Machine());
+    console::ResetPanels();
+    console::ResetSimulator();
+    console::ResetToolkit();
+    platform::ResetConsole();
+    platform::UseHeadless();
+    gHeadless = platform::HeadlessBackend();
+    platform::ConsoleBackend b = gHeadless;
+    b.readKey = RecordingReadKey;
+    b.keyPressed = RecordingKeyPressed;
+    platform::SetConsoleBackend(b);
+    gScreens = {};
+    gHooks = {};
+    gNow = 0;
+    gTick = 0;
+    console::DrawMainScreen();
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  void Load(std::initializer_list<std::pair<uint16_t, uint16_t>> cells) {
+    for (auto [a, w] : cells) M().Memory[a] = w;
+  }
+  // Runs the simulator on the loaded memory with `keys`, which must leave it.
+  void Simulate(const std::string& keys) {
+    platform::HeadlessKeys(keys);
+    console::StartSimulation({StubEdit, StubDataPath});
+    EXPECT_EQ(platform::HeadlessKeysLeft(), 0u) << "keys left over";
+  }
+  // A fake clock that moves on `tickMs` at every look, and polls every `every` instructions.
+  void FakeClock(uint64_t tickMs, uint64_t every) {
+    gTick = tickMs;
+    console::Simulator().nowMs = FakeNow;
+    console::Simulator().pollEvery = every;
+  }
+  machine::MachineState& M() { return machine::Machine(); }
+  // The page when the n-th key (from 0) was read.
+  const std::vector<std::string>& AtKey(size_t n) { return gScreens.atRead.at(n); }
+
+  testing_support::ScratchDir dir_;
+  std::filesystem::path previous_;
+};
+
+const std::string kEsc = "\x1b";
+const std::string kEnter = "\r";
+
+// Counts down from 4095 to 0, `rounds` times over, then halts: a run that takes a while.
+void LoadCountdown(uint16_t rounds) {
+  MachineState& m = machine::Machine();
+  const uint16_t program[] = {
+      MakeInstruction(kLD, 100), MakeInstruction(kDEC, 0),   MakeInstruction(kST, 100),
+      MakeInstruction(kBZ, 5),   MakeInstruction(kBR, 0),    MakeInstruction(kLD, 102),
+      MakeInstruction(kST, 100), MakeInstruction(kLD, 101),  MakeInstruction(kDEC, 0),
+      MakeInstruction(kST, 101), MakeInstruction(kBZ, 12),   MakeInstruction(kBR, 0),
+      MakeInstruction(kHALT, 0),
+  };
+  for (size_t a = 0; a < std::size(program); ++a) m.Memory[a] = program[a];
+  m.Memory[100] = 4095;
+  m.Memory[101] = rounds;
+  m.Memory[102] = 4095;
+}
+
+TEST_F(Menu, StartShowsTheProgramFromAddressZeroWithItsSource) {
+  Load({{0, MakeInstruction(kCLR, 0)}, {1, MakeInstruction(kHALT, 0)}});
+  program::ProgramFiles().LinkMap = {{1, 0, 1}, {2, 1, 1}};
+  M().AC = 99;
+  M().Halted = true;  // a stale machine: the registers are reset
+  Simulate("s");
+  const auto& page = AtKey(0);
+  EXPECT_TRUE(Contains(page[7], "[  0]│5000│CLR     │INICIO  CLR"));
+  EXPECT_TRUE(Contains(page[8], "[  1]│7000│HALT    │        HALT"));
+  EXPECT_TRUE(Contains(page[23], "CP :    0 0000   A :    0 0000"));
+  EXPECT_TRUE(Contains(page[8], "[  0]│ 2560 5000"));
+  EXPECT_FALSE(M().Halted);
+  // Leaving clears the screen.
+  EXPECT_EQ(platform::RowText(7), std::string(80, ' '));
+}
+
+TEST_F(Menu, EveryKeyOfTheMenuInBothCasesAndByScanCode) {
+  using platform::ExtendedKey;
+  namespace scan = platform::scan;
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"a steps", "as", [] { EXPECT_EQ(machine::Machine().CP, 1); }},
+      {"A steps", "As", [] { EXPECT_EQ(machine::Machine().CP, 1); }},
+      {"F7 steps", ExtendedKey(scan::kF7) + "s", [] { EXPECT_EQ(machine::Machine().CP, 1); }},
+      {"j runs to HALT", "js", [] { EXPECT_TRUE(machine::Machine().Halted); }},
+      {"J runs to HALT", "Js", [] { EXPECT_TRUE(machine::Machine().Halted); }},
+      {"r steps with the data path", "rs", [] { EXPECT_EQ(gHooks.dataPathOps, std::vector<uint8_t>{kCLR}); }},
+      {"Ins steps with the data path", ExtendedKey(scan::kIns) + "s",
+       [] { EXPECT_EQ(gHooks.dataPathOps.size(), 1u); }},
+      {"i opens Ir Hasta", "i1\rs", [] { EXPECT_EQ(machine::Machine().CP, 1); }},
+      {"PgUp opens Ir Hasta", ExtendedKey(scan::kPgUp) + "1\rs", [] { EXPECT_EQ(machine::Machine().CP, 1); }},
+      {"g opens Registros", "gA\r7\rs", [] { EXPECT_EQ(machine::Machine().AC, 7); }},
+      {"Home opens Registros", ExtendedKey(scan::kHome) + "A\r7\rs", [] { EXPECT_EQ(machine::Machine().AC, 7); }},
+      {"m opens Comienzo", "m5\rs", [] { EXPECT_EQ(console::Panels().PanelTop, 5); }},
+      {"Right opens Comienzo", ExtendedKey(scan::kRight) + "5\rs", [] { EXPECT_EQ(console::Panels().PanelTop, 5); }},
+      {"c opens Contenido", "c9\rs", [] { EXPECT_EQ(machine::Machine().Memory[0], 9); }},
+      {"F9 opens Contenido", ExtendedKey(scan::kF9) + "9\rs", [] { EXPECT_EQ(machine::Machine().Memory[0], 9); }},
+      {"Down and P move down", ExtendedKey(scan::kDown) + "Ps", [] { EXPECT_EQ(console::Panels().SelectedRow, 10); }},
+      {"Up and H move up", "PPP" + ExtendedKey(scan::kUp) + "Hs", [] { EXPECT_EQ(console::Panels().SelectedRow, 9); }},
+      {"h and p do nothing", "phs", [] { EXPECT_EQ(console::Panels().SelectedRow, 8); }},
+      {"e edits", "e", [] { EXPECT_EQ(gHooks.edits, 1); }},
+      {"E edits", "E", [] { EXPECT_EQ(gHooks.edits, 1); }},
+      {"o asks for another program", "o", [] {
+         EXPECT_TRUE(program::Flags().StartOver);
+         EXPECT_FALSE(program::Flags().SourceExists);
+       }},
+      {"End asks for another program", ExtendedKey(scan::kEnd), [] { EXPECT_TRUE(program::Flags().StartOver); }},
+      {"S leaves", "S", [] { EXPECT_FALSE(program::Flags().StartOver); }},
+      {"Del leaves", ExtendedKey(scan::kDel), [] { EXPECT_FALSE(program::Flags().StartOver); }},
+      {"other keys do nothing", "xz9 \r" + kEsc + "s", [] {
+         EXPECT_EQ(machine::Machine().CP, 0);
+         EXPECT_FALSE(program::Flags().StartOver);
+       }},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Load({{0, MakeInstruction(kCLR, 0)}, {1, MakeInstruction(kHALT, 0)}});
+    Simulate(c.keys);
+    SCOPED_TRACE(c.what);
+    c.check();
+  }
+}
+
+TEST_F(Menu, HaltShowsTheNoticeOnceAndRefusesTheRunCommands) {
+  Load({{0, MakeInstruction(kCLR, 0)}, {1, MakeInstruction(kHALT, 0)}, {5, MakeInstruction(kHALT, 0)}});
+  // j; then a, j, r, i, g refused (i and g would open a dialog that reads keys); m works.
+  Simulate("jajrigm5\rs");
+  EXPECT_TRUE(M().Halted);
+  EXPECT_EQ(M().CP, 0);
+  const auto& after = AtKey(1);
+  // The box covers rows 1 to 4, columns 1 to 62.
+  EXPECT_EQ(after[1].rfind("┌" + Repeat("─", 60) + "┐", 0), 0u);
+  EXPECT_EQ(after[2].rfind("│               EJECUTADA UNA INSTRUCCION HALT               │", 0), 0u);
+  EXPECT_EQ(after[3].rfind("│                  TARKINO  SE HA DETENIDO                   │", 0), 0u);
+  EXPECT_EQ(after[4].rfind("└" + Repeat("─", 60) + "┘", 0), 0u);
+  EXPECT_TRUE(Contains(after[7], "[  0]"));  // CP is 0 after HALT
+  for (size_t k = 2; k <= 6; ++k) EXPECT_EQ(AtKey(k), after) << "refused key " << k;
+  EXPECT_TRUE(gHooks.dataPathOps.empty());
+  EXPECT_EQ(console::Panels().PanelTop, 5);
+  EXPECT_TRUE(console::Simulator().HaltNoticeShown);
+}
+
+TEST_F(Menu, StepsShowTheNextInstructionAndTheRegisters) {
+  Load({{0, MakeInstruction(kLD, 9)}, {1, MakeInstruction(kDEC, 0)}, {2, MakeInstruction(kHALT, 0)}, {9, 40}});
+  Simulate("aaas");
+  EXPECT_TRUE(Contains(AtKey(1)[7], "[  1]│6000│DEC"));
+  EXPECT_TRUE(Contains(AtKey(1)[23], "CP :    1 0001   A :   40 0050"));
+  EXPECT_TRUE(Contains(AtKey(2)[23], "A :   39 0047"));
+  EXPECT_TRUE(Contains(AtKey(3)[7], "[  0]"));
+  EXPECT_TRUE(M().Halted);
+}
+
+TEST_F(Menu, DataPathViewGetsTheInstructionJustExecutedAndTheScreenComesBack) {
+  Load({{0, MakeInstruction(kLD, 9)}, {1, MakeInstruction(kHALT, 0)}, {9, 40}});
+  Simulate("rs");
+  EXPECT_EQ(gHooks.dataPathOps, std::vector<uint8_t>{kLD});
+  EXPECT_TRUE(Contains(gHooks.dataPathScreenRow7[0], "[  1]"));  // stepped before the view
+  EXPECT_EQ(AtKey(1)[7], gHooks.dataPathScreenRow7[0]);         // and restored after it
+  EXPECT_EQ(M().CPBefore, 0);
+}
+
+TEST_F(Menu, IrHastaStopsBeforeTheAddressAndRefusesOneOutsideMemory) {
+  Load({{0, MakeInstruction(kCLR, 0)}, {1, MakeInstruction(kDEC, 0)}, {2, MakeInstruction(kDEC, 0)},
+        {3, MakeInstruction(kHALT, 0)}});
+  Simulate("i2\r" "i2\r" "i512\r" + kEsc + "i" + kEsc + "i400\rs");
+  // The dialog, its field on row 13.
+  EXPECT_TRUE(Contains(AtKey(1)[13], "│ Posición donde parar ejecución :       │"));
+  // To 2: CLR and DEC executed, the DEC at 2 not yet.
+  EXPECT_TRUE(Contains(AtKey(3)[7], "[  2]"));
+  EXPECT_TRUE(Contains(AtKey(3)[23], "CP :    2 0002   A : 4095 7777"));
+  EXPECT_FALSE(PageContains(AtKey(3), "Posición donde"));
+  // To the current CP: nothing executed.
+  EXPECT_EQ(AtKey(6), AtKey(3));
+  // 512 refused with its box, waiting for ESC; nothing changed afterwards.
+  EXPECT_EQ(gScreens.keysRead[11], 27);
+  EXPECT_TRUE(Contains(AtKey(11)[18], "│ Posición incorrecta. Pulse <ESC> para volver al menú. │"));
+  EXPECT_EQ(AtKey(12), AtKey(3));
+  // ESC in the field cancels; an address never reached runs to HALT.
+  EXPECT_EQ(AtKey(14), AtKey(3));
+  EXPECT_TRUE(M().Halted);
+  EXPECT_TRUE(PageContains(AtKey(gScreens.atRead.size() - 1), "TARKINO  SE HA DETENIDO"));
+}
+
+TEST_F(Menu, RegistrosAcceptsAAndCPInRangeAndOffersARetry) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    uint16_t wantCp, wantAc;
+    bool errorBoxShown;
+  };
+  const Case cases[] = {
+      {"A 4095 accepted", "gA\r4095\rs", 0, 4095, false},
+      {"CP 511 accepted", "gCP\r511\rs", 511, 0, false},
+      {"a refused, ESC cancels", "ga\r" + kEsc + "s", 0, 0, true},
+      {"cp refused", "gcp\r" + kEsc + "s", 0, 0, true},
+      {"X refused", "gX\r" + kEsc + "s", 0, 0, true},
+      {"A 4096 refused", "gA\r4096\r" + kEsc + "s", 0, 0, true},
+      {"CP 512 refused, Enter tries again", "gCP\r512\r\rA\r7\rs", 0, 7, true},
+      {"empty name cancels", "g\rs", 0, 0, false},
+      {"empty value cancels", "gA\r\rs", 0, 0, false},
+      {"ESC in the name cancels", "gA" + kEsc + "s", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Load({{0, MakeInstruction(kCLR, 0)}});
+    Simulate(c.keys);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(M().CP, c.wantCp);
+    EXPECT_EQ(M().AC, c.wantAc);
+    EXPECT_TRUE(M().Z) << "Z is left as it was";
+    bool shown = false;
+    for (const auto& page : gScreens.atRead) shown = shown || PageContains(page, "Valor incorrecto. Pulse :");
+    EXPECT_EQ(shown, c.errorBoxShown);
+    // The registers are shown as set, the dialog gone.
+    const auto& last = AtKey(gScreens.atRead.size() - 1);
+    EXPECT_FALSE(PageContains(last, "MODIFICACION"));
+    EXPECT_TRUE(Contains(last[23], "A : " + std::string(c.wantAc < 10 ? "   " : "") + std::to_string(c.wantAc)));
+  }
+  // The retry shows the dialog empty again.
+  Reset();
+  Simulate("gCP\r512\r\r" + kEsc + "s");
+  bool retried = false;
+  for (size_t k = 0; k + 1 < gScreens.atRead.size(); ++k) {
+    if (gScreens.keysRead[k] == '\r' && PageContains(AtKey(k), "<RC> para volver a probar")) {
+      const auto& again = AtKey(k + 1);
+      retried = Contains(again[14], "│Registro a modificar :               │") &&
+                Contains(again[15], "│Nuevo contenido :                    │") &&
+                !PageContains(again, "Valor incorrecto");
+    }
+  }
+  EXPECT_TRUE(retried);
+}
+
+TEST_F(Menu, ComienzoSetsTheFirstAddressUpTo498) {
+  Simulate("m498\r" "m499\r" + kEsc + "s");
+  EXPECT_EQ(console::Panels().PanelTop, 498);
+  EXPECT_EQ(console::Panels().SelectedRow, 8);
+  const auto& after = AtKey(5);
+  EXPECT_TRUE(Contains(after[8], "[498]"));
+  EXPECT_TRUE(Contains(after[21], "[511]"));
+  EXPECT_TRUE(Contains(AtKey(10)[13], "│ Posición incorrecta. Pulse <ESC> para volver al menú. │"));
+  EXPECT_EQ(AtKey(11), after);
+}
+
+TEST_F(Menu, ContenidoChangesTheSelectedWordAndTheExecutionPanelAfterItsWrap) {
+  Load({{0, MakeInstruction(kCLR, 0)}});
+  // CP to 510, so that address 0 is on the panel's third row; cursor down to address 1.
+  Simulate("gCP\r510\r" "P" "c2560\r" "c4096\r" + kEsc + "H" "c4095\rs");
+  const size_t afterFirst = 15;  // the key after "c2560\r"
+  EXPECT_TRUE(Contains(AtKey(afterFirst)[9], "[  1]│ 2560 5000"));
+  EXPECT_TRUE(Contains(AtKey(afterFirst)[10], "[  1]│5000│CLR"));
+  // The dialog lies on the selected row.
+  EXPECT_TRUE(Contains(AtKey(10)[9], "│ Nuevo contenido para la posición [  1] :       │"));
+  EXPECT_TRUE(PageContains(AtKey(afterFirst + 6), "Valor incorrecto. Pulse <ESC> para volver al menú."));
+  EXPECT_EQ(M().Memory[1], 2560);
+  EXPECT_EQ(M().Memory[0], 4095);
+  const auto& last = AtKey(gScreens.atRead.size() - 1);
+  EXPECT_TRUE(Contains(last[8], "[  0]│ 4095 7777"));
+  EXPECT_TRUE(Contains(last[9], "[  0]│7777│HALT"));
+}
+
+TEST_F(Menu, AKeyStopsARunAndTheProgramGoesOn) {
+  FakeClock(25, 1000);
+  LoadCountdown(3000);
+  platform::HeadlessKeys("j");
+  platform::HeadlessTypeAhead(platform::ExtendedKey(platform::scan::kUp));  // taken whole
+  platform::HeadlessKeys(kEsc + "as");
+  console::StartSimulation({StubEdit, StubDataPath});
+  EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
+  EXPECT_FALSE(M().Halted);
+  // The notice, centred on the EJECUCION panel, until ESC.
+  const auto& notice = AtKey(3);
+  EXPECT_EQ(gScreens.keysRead[3], 27);
+  EXPECT_TRUE(Contains(notice[14], "║│ Ejecución interrumpida. Pulse <ESC> para volver al menú. │"));
+  // Then the panels show where the run stopped; the step after it goes on from there.
+  const auto& after = AtKey(4);
+  EXPECT_FALSE(PageContains(after, "interrumpida"));
+  EXPECT_EQ(console::Panels().SelectedRow, 8) << "the Up key of the interruption was not a command";
+  const std::string stoppedAt = std::to_string(M().CPBefore);
+  EXPECT_TRUE(Contains(after[7], "[" + std::string(3 - stoppedAt.size(), ' ') + stoppedAt + "]"));
+}
+
+TEST_F(Menu, AnEndlessLoopIsReportedAtOnce) {
+  Load({{0, MakeInstruction(kLD, 9)}, {1, MakeInstruction(kADD, 10)}, {2, MakeInstruction(kST, 9)},
+        {3, MakeInstruction(kBR, 0)}, {10, 1}});
+  Simulate("j" + kEsc + "s");
+  const auto& notice = AtKey(1);
+  EXPECT_EQ(gScreens.keysRead[1], 27);
+  EXPECT_TRUE(Contains(notice[13], "│  Bucle sin fin: el programa no se detendrá nunca.  │"));
+  EXPECT_TRUE(Contains(notice[14], "│        Pulse <ESC> para volver al menú.            │"));
+  EXPECT_FALSE(PageContains(AtKey(2), "Bucle sin fin"));
+  EXPECT_FALSE(M().Halted);
+  EXPECT_TRUE(Contains(AtKey(2)[7], "[  " + std::to_string(M().CP) + "]"));
+}
+
+TEST_F(Menu, ARunThatTakesAWhileShowsItsCountUntilItEnds) {
+  FakeClock(100, 1000);
+  LoadCountdown(3);
+  Simulate("js");
+  ASSERT_GT(gScreens.atPoll.size(), 2u);
+  uint64_t previous = 0;
+  int boxes = 0;
+  int refreshes = 0;
+  for (const auto& page : gScreens.atPoll) {
+    if (!PageContains(page, "Ejecutando")) continue;
+    ++boxes;
+    const std::string& first = page[13];
+    const std::string& second = page[14];
+    EXPECT_TRUE(Contains(first, "│ Ejecutando...  Pulse una tecla para detenerlo. │"));
+    const size_t at = second.find("│ Instrucciones ejecutadas : ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string inside = second.substr(at + 3, 48);  // after "│" (3 bytes in UTF-8)
+    EXPECT_EQ(inside.back(), ' ');
+    const uint64_t n = std::stoull(inside.substr(28));
+    EXPECT_EQ(inside.substr(28), std::string(19 - std::to_string(n).size(), ' ') + std::to_string(n) + " ");
+    // Refreshed about twice a second: the same count until the next refresh.
+    EXPECT_GE(n, previous);
+    if (n != previous) ++refreshes;
+    previous = n;
+  }
+  EXPECT_GT(boxes, refreshes);
+  EXPECT_GT(refreshes, 3);
+  EXPECT_TRUE(M().Halted);
+  EXPECT_FALSE(PageContains(AtKey(1), "Ejecutando")) << "the box is gone when the run ends";
+  EXPECT_TRUE(PageContains(AtKey(1), "TARKINO  SE HA DETENIDO"));
+}
+
+TEST_F(Menu, IrHastaCanBeStoppedAndReportsAnEndlessLoop) {
+  FakeClock(25, 1000);
+  LoadCountdown(3000);
+  platform::HeadlessKeys("i400\r");
+  platform::HeadlessTypeAhead("x");
+  platform::HeadlessKeys(kEsc);
+  M().Memory[20] = MakeInstruction(kBR, 20);
+  platform::HeadlessKeys("gCP\r20\ri400\r" + kEsc + "s");
+  console::StartSimulation({StubEdit, StubDataPath});
+  EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
+  bool interrupted = false, endless = false;
+  for (const auto& page : gScreens.atRead) {
+    interrupted = interrupted || PageContains(page, "Ejecución interrumpida");
+    endless = endless || PageContains(page, "Bucle sin fin");
+    EXPECT_FALSE(PageContains(page, "Posición donde parar") && PageContains(page, "interrumpida"));
+  }
+  EXPECT_TRUE(interrupted);
+  EXPECT_TRUE(endless);
+  EXPECT_EQ(M().CP, 20);
+}
+
+}  // namespace
