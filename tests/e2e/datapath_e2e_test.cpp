@@ -1,0 +1,185 @@
+// The data path view in the real program on a pseudo-terminal that shows no pixels: the
+// braille picture, one phase per Enter, and the text screen back as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_harness.h"
+#include "tests/platform/test_dir.h"
+
+namespace {
+
+// LD /3, ADD /4, HALT, DATA 5, DATA 7: its source, object image and link map.
+void WriteProgram(const testing_support::ScratchDir& dir) {
+  const std::vector<std::string> lines = {"        LD   /3", "        ADD  /4", "        HALT", "        DATA 5",
+                                          "        DATA 7", "        END"};
+  std::string source;
+  for (const std::string& l : lines) source += l + "\r\n";
+  testing_support::WriteBytes(dir.path / "VISTA.TRK", source);
+  const uint16_t words[] = {01003, 02004, 07000, 5, 7};
+  std::string object(512 * 2, '\0');
+  for (size_t i = 0; i < 5; ++i) {
+    object[i * 2] = static_cast<char>(words[i] & 0xFF);
+    object[i * 2 + 1] = static_cast<char>(words[i] >> 8);
+  }
+  testing_support::WriteBytes(dir.path / "VISTA.OBJ", object);
+  std::string link;
+  for (uint16_t line = 1; line <= 6; ++line) {
+    const uint16_t address = line <= 5 ? line - 1 : 5;
+    link += {static_cast<char>(line), 0, static_cast<char>(address), 0, static_cast<char>(line <= 5 ? 1 : 0)};
+  }
+  testing_support::WriteBytes(dir.path / "VISTA.LNK", link);
+}
+
+bool Braille(const std::string& text) {
+  // U+2800..U+28FF in UTF-8: E2 A0..A3 xx
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) == 0xE2 && (static_cast<unsigned char>(text[i + 1]) & 0xFC) == 0xA0) return true;
+  }
+  return false;
+}
+
+class DataPathView : public ::testing::Test {
+ protected:
+  testing_support::ScratchDir dir;
+
+  // The program up to the simulator's menu with VISTA loaded, on a terminal without
+  // pixels and without a desktop to open a window on.
+  // `terminalSays` is sent at once, ahead of the emulator's own answer to the start-up
+  // question, as a terminal with pixel graphics would answer it.
+  void StartSimulator(e2e::Session& s, const std::string& terminalSays = "") {
+    WriteProgram(dir);
+    e2e::StartOptions o;
+    o.workDir = dir.path.string();
+    o.extraEnv = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    ASSERT_TRUE(e2e::Start(s, o));
+    if (!terminalSays.empty()) e2e::SendBytes(s, terminalSays);
+    ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("Pulse <RC> para continuar.") != std::string::npos; }))
+        << e2e::ScreenText(s);
+    e2e::SendKey(s, e2e::Key::Enter);
+    ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("Nombre del fichero fuente") != std::string::npos; }))
+        << e2e::ScreenText(s);
+    e2e::SendText(s, "VISTA");
+    e2e::SendKey(s, e2e::Key::Enter);
+    ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("ADD  /4") != std::string::npos; }))
+        << e2e::ScreenText(s);
+    ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  }
+
+  std::vector<e2e::Cell> ScreenAfterOneStep() {
+    e2e::Session plain;
+    StartSimulator(plain);
+    e2e::SendText(plain, "a");
+    EXPECT_TRUE(e2e::WaitFor(plain, [&] { return e2e::RowText(plain, 23).find("0005") != std::string::npos; }));
+    EXPECT_TRUE(e2e::WaitForKeysRead(plain));
+    return e2e::ScreenCells(plain.screen);
+  }
+
+  static bool StatusLine(e2e::Session& s, const std::string& estado, const std::string& instruccion) {
+    return e2e::WaitFor(s, [&] {
+      const std::string row = e2e::RowText(s, 25);
+      return row.find("ESTADO : " + estado) != std::string::npos &&
+             (instruccion.empty() ? row.find("INSTRUCCION") == std::string::npos
+                                  : row.find("INSTRUCCION : " + instruccion) != std::string::npos) &&
+             row.find("<RC>- Ciclo siguiente") != std::string::npos;
+    });
+  }
+};
+
+TEST_F(DataPathView, RShowsEveryPhaseInBrailleAndGivesTheTextScreenBack) {
+  // What a plain step leaves on the screen: the view must leave exactly that.
+  const std::vector<e2e::Cell> afterStep = ScreenAfterOneStep();
+
+  e2e::Session s;
+  StartSimulator(s);
+  e2e::SendText(s, "r");
+  ASSERT_TRUE(StatusLine(s, "Antes ejecución.", "")) << e2e::ScreenText(s);
+  const std::string picture = e2e::ScreenText(s);
+  EXPECT_TRUE(Braille(picture)) << picture;
+  EXPECT_NE(picture.find("SECUENCIADOR"), std::string::npos) << picture;
+  EXPECT_NE(picture.find("BUS C"), std::string::npos) << picture;
+  EXPECT_NE(picture.find("0000"), std::string::npos) << picture;  // AC before
+
+  // Other keys change nothing.
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  e2e::SendKey(s, e2e::Key::Esc);
+  e2e::SendText(s, "x ");
+  e2e::SendKey(s, e2e::Key::Up);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_EQ(e2e::ScreenText(s), picture);
+
+  const char* phases[] = {"Fin ciclo Io", "Fin ciclo I1", "Fin ciclo Oo", "Fin ciclo O1"};
+  for (const char* phase : phases) {
+    e2e::SendKey(s, e2e::Key::Enter);
+    ASSERT_TRUE(StatusLine(s, phase, "LD")) << e2e::ScreenText(s);
+  }
+  EXPECT_NE(e2e::ScreenText(s).find("0005"), std::string::npos) << "AC after LD /3";
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenCells(s.screen) == afterStep; })) << e2e::ScreenText(s);
+  EXPECT_FALSE(Braille(e2e::ScreenText(s)));
+
+  // The menu goes on as before: the next instruction with Ins, which is the same command.
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  e2e::SendKey(s, e2e::Key::Ins);
+  ASSERT_TRUE(StatusLine(s, "Antes ejecución.", "")) << e2e::ScreenText(s);
+  for (const char* phase : phases) {
+    e2e::SendKey(s, e2e::Key::Enter);
+    ASSERT_TRUE(StatusLine(s, phase, "ADD")) << e2e::ScreenText(s);
+  }
+  EXPECT_NE(e2e::ScreenText(s).find("0014"), std::string::npos) << "AC after ADD /4: 5 + 7 = 014";
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return !Braille(e2e::ScreenText(s)) && e2e::RowText(s, 23).find("A :   12 0014") != std::string::npos; }))
+      << e2e::ScreenText(s);
+}
+
+TEST_F(DataPathView, HaltTakesThreePhases) {
+  e2e::Session s;
+  StartSimulator(s);
+  e2e::SendText(s, "aa");  // LD and ADD without the view
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  e2e::SendText(s, "R");
+  ASSERT_TRUE(StatusLine(s, "Antes ejecución.", "")) << e2e::ScreenText(s);
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(StatusLine(s, "Fin ciclo Io", "HALT")) << e2e::ScreenText(s);
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(StatusLine(s, "Fin ciclo I1", "HALT")) << e2e::ScreenText(s);
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return !Braille(e2e::ScreenText(s)) && e2e::RowText(s, 23).find("Registros") != std::string::npos; }))
+      << e2e::ScreenText(s);
+}
+
+TEST_F(DataPathView, PixelTerminalsGetThePictureAndTheTextScreenBack) {
+  struct Case {
+    const char* name;
+    std::string answer;    // to the start-up question
+    std::string picture;   // how the picture starts on the wire
+  } cases[] = {
+      {"kitty", "\x1b_Gi=31;OK\x1b\\", "\x1b_Ga=T,f=100,"},
+      {"sixel", "\x1b[?62;4c", "\x1bP0;1;0q\"1;1;640;350"},
+  };
+  const std::vector<e2e::Cell> afterStep = ScreenAfterOneStep();
+  for (const Case& c : cases) {
+    e2e::Session s;
+    StartSimulator(s, c.answer);
+    const size_t before = s.output.size();
+    e2e::SendText(s, "r");
+    for (int phase = 1; phase <= 5; ++phase) {
+      ASSERT_TRUE(e2e::WaitFor(s, [&] {
+        size_t n = 0;
+        for (size_t at = s.output.find(c.picture, before); at != std::string::npos; at = s.output.find(c.picture, at + 1)) ++n;
+        return n == static_cast<size_t>(phase);
+      })) << c.name << " phase " << phase;
+      ASSERT_TRUE(e2e::WaitForKeysRead(s));
+      // The text page is not drawn over the picture.
+      EXPECT_EQ(e2e::RowText(s, 23).find("Registros"), std::string::npos) << c.name;
+      e2e::SendKey(s, e2e::Key::Enter);
+    }
+    ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenCells(s.screen) == afterStep; })) << c.name << "\n" << e2e::ScreenText(s);
+    if (std::string(c.name) == "kitty") {
+      EXPECT_NE(s.output.find("\x1b_Ga=d,d=I,i=7301"), std::string::npos) << "the picture is removed";
+    }
+  }
+}
+
+}  // namespace
