@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
+#include "tests/console/recording_console.h"
 #include "tests/platform/test_dir.h"
 
 namespace {
@@ -23,30 +24,8 @@ namespace {
 using machine::MakeInstruction;
 using namespace machine;
 
-// The page as it was each time the program read a key, or asked whether one was waiting.
-struct Screens {
-  std::vector<std::vector<std::string>> atRead;
-  std::vector<std::vector<std::string>> atPoll;
-  std::vector<uint8_t> keysRead;
-};
-Screens gScreens;
-platform::ConsoleBackend gHeadless;
-
-std::vector<std::string> Page() {
-  std::vector<std::string> rows(1);
-  for (int r = 1; r <= platform::kRows; ++r) rows.push_back(platform::RowText(r));
-  return rows;
-}
-uint8_t RecordingReadKey() {
-  gScreens.atRead.push_back(Page());
-  const uint8_t k = gHeadless.readKey();
-  gScreens.keysRead.push_back(k);
-  return k;
-}
-bool RecordingKeyPressed() {
-  gScreens.atPoll.push_back(Page());
-  return gHeadless.keyPressed();
-}
+using testing_support::PageContains;
+testing_support::RecordedScreens& Screens() { return testing_support::Recorded(); }
 
 uint64_t gNow = 0;
 uint64_t gTick = 0;
@@ -74,13 +53,7 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 bool Contains(const std::string& row, const std::string& text) {
-  return row.find(text) != std::string::npos;
-}
-bool PageContains(const std::vector<std::string>& page, const std::string& text) {
-  for (const std::string& row : page) {
-    if (Contains(row, text)) return true;
-  }
-  return false;
+  return testing_support::RowContains(row, text);
 }
 
 class Menu : public ::testing::Test {
@@ -101,14 +74,7 @@ class Menu : public ::testing::Test {
     console::ResetPanels();
     console::ResetSimulator();
     console::ResetToolkit();
-    platform::ResetConsole();
-    platform::UseHeadless();
-    gHeadless = platform::HeadlessBackend();
-    platform::ConsoleBackend b = gHeadless;
-    b.readKey = RecordingReadKey;
-    b.keyPressed = RecordingKeyPressed;
-    platform::SetConsoleBackend(b);
-    gScreens = {};
+    testing_support::UseRecordingConsole();
     gHooks = {};
     gNow = 0;
     gTick = 0;
@@ -133,7 +99,7 @@ class Menu : public ::testing::Test {
   }
   machine::MachineState& M() { return machine::Machine(); }
   // The page when the n-th key (from 0) was read.
-  const std::vector<std::string>& AtKey(size_t n) { return gScreens.atRead.at(n); }
+  const std::vector<std::string>& AtKey(size_t n) { return Screens().atRead.at(n); }
 
   testing_support::ScratchDir dir_;
   std::filesystem::path previous_;
@@ -276,13 +242,13 @@ TEST_F(Menu, IrHastaStopsBeforeTheAddressAndRefusesOneOutsideMemory) {
   // To the current CP: nothing executed.
   EXPECT_EQ(AtKey(6), AtKey(3));
   // 512 refused with its box, waiting for ESC; nothing changed afterwards.
-  EXPECT_EQ(gScreens.keysRead[11], 27);
+  EXPECT_EQ(Screens().keysRead[11], 27);
   EXPECT_TRUE(Contains(AtKey(11)[18], "│ Posición incorrecta. Pulse <ESC> para volver al menú. │"));
   EXPECT_EQ(AtKey(12), AtKey(3));
   // ESC in the field cancels; an address never reached runs to HALT.
   EXPECT_EQ(AtKey(14), AtKey(3));
   EXPECT_TRUE(M().Halted);
-  EXPECT_TRUE(PageContains(AtKey(gScreens.atRead.size() - 1), "TARKINO  SE HA DETENIDO"));
+  EXPECT_TRUE(PageContains(AtKey(Screens().atRead.size() - 1), "TARKINO  SE HA DETENIDO"));
 }
 
 TEST_F(Menu, RegistrosAcceptsAAndCPInRangeAndOffersARetry) {
@@ -313,10 +279,10 @@ TEST_F(Menu, RegistrosAcceptsAAndCPInRangeAndOffersARetry) {
     EXPECT_EQ(M().AC, c.wantAc);
     EXPECT_TRUE(M().Z) << "Z is left as it was";
     bool shown = false;
-    for (const auto& page : gScreens.atRead) shown = shown || PageContains(page, "Valor incorrecto. Pulse :");
+    for (const auto& page : Screens().atRead) shown = shown || PageContains(page, "Valor incorrecto. Pulse :");
     EXPECT_EQ(shown, c.errorBoxShown);
     // The registers are shown as set, the dialog gone.
-    const auto& last = AtKey(gScreens.atRead.size() - 1);
+    const auto& last = AtKey(Screens().atRead.size() - 1);
     EXPECT_FALSE(PageContains(last, "MODIFICACION"));
     EXPECT_TRUE(Contains(last[23], "A : " + std::string(c.wantAc < 10 ? "   " : "") + std::to_string(c.wantAc)));
   }
@@ -324,8 +290,8 @@ TEST_F(Menu, RegistrosAcceptsAAndCPInRangeAndOffersARetry) {
   Reset();
   Simulate("gCP\r512\r\r" + kEsc + "s");
   bool retried = false;
-  for (size_t k = 0; k + 1 < gScreens.atRead.size(); ++k) {
-    if (gScreens.keysRead[k] == '\r' && PageContains(AtKey(k), "<RC> para volver a probar")) {
+  for (size_t k = 0; k + 1 < Screens().atRead.size(); ++k) {
+    if (Screens().keysRead[k] == '\r' && PageContains(AtKey(k), "<RC> para volver a probar")) {
       const auto& again = AtKey(k + 1);
       retried = Contains(again[14], "│Registro a modificar :               │") &&
                 Contains(again[15], "│Nuevo contenido :                    │") &&
@@ -358,7 +324,7 @@ TEST_F(Menu, ContenidoChangesTheSelectedWordAndTheExecutionPanelAfterItsWrap) {
   EXPECT_TRUE(PageContains(AtKey(afterFirst + 6), "Valor incorrecto. Pulse <ESC> para volver al menú."));
   EXPECT_EQ(M().Memory[1], 2560);
   EXPECT_EQ(M().Memory[0], 4095);
-  const auto& last = AtKey(gScreens.atRead.size() - 1);
+  const auto& last = AtKey(Screens().atRead.size() - 1);
   EXPECT_TRUE(Contains(last[8], "[  0]│ 4095 7777"));
   EXPECT_TRUE(Contains(last[9], "[  0]│7777│HALT"));
 }
@@ -374,7 +340,7 @@ TEST_F(Menu, AKeyStopsARunAndTheProgramGoesOn) {
   EXPECT_FALSE(M().Halted);
   // The notice, centred on the EJECUCION panel, until ESC.
   const auto& notice = AtKey(3);
-  EXPECT_EQ(gScreens.keysRead[3], 27);
+  EXPECT_EQ(Screens().keysRead[3], 27);
   EXPECT_TRUE(Contains(notice[14], "║│ Ejecución interrumpida. Pulse <ESC> para volver al menú. │"));
   // Then the panels show where the run stopped; the step after it goes on from there.
   const auto& after = AtKey(4);
@@ -389,7 +355,7 @@ TEST_F(Menu, AnEndlessLoopIsReportedAtOnce) {
         {3, MakeInstruction(kBR, 0)}, {10, 1}});
   Simulate("j" + kEsc + "s");
   const auto& notice = AtKey(1);
-  EXPECT_EQ(gScreens.keysRead[1], 27);
+  EXPECT_EQ(Screens().keysRead[1], 27);
   EXPECT_TRUE(Contains(notice[13], "│  Bucle sin fin: el programa no se detendrá nunca.  │"));
   EXPECT_TRUE(Contains(notice[14], "│        Pulse <ESC> para volver al menú.            │"));
   EXPECT_FALSE(PageContains(AtKey(2), "Bucle sin fin"));
@@ -401,11 +367,11 @@ TEST_F(Menu, ARunThatTakesAWhileShowsItsCountUntilItEnds) {
   FakeClock(100, 1000);
   LoadCountdown(3);
   Simulate("js");
-  ASSERT_GT(gScreens.atPoll.size(), 2u);
+  ASSERT_GT(Screens().atPoll.size(), 2u);
   uint64_t previous = 0;
   int boxes = 0;
   int refreshes = 0;
-  for (const auto& page : gScreens.atPoll) {
+  for (const auto& page : Screens().atPoll) {
     if (!PageContains(page, "Ejecutando")) continue;
     ++boxes;
     const std::string& first = page[13];
@@ -440,7 +406,7 @@ TEST_F(Menu, IrHastaCanBeStoppedAndReportsAnEndlessLoop) {
   console::StartSimulation({StubEdit, StubDataPath});
   EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
   bool interrupted = false, endless = false;
-  for (const auto& page : gScreens.atRead) {
+  for (const auto& page : Screens().atRead) {
     interrupted = interrupted || PageContains(page, "Ejecución interrumpida");
     endless = endless || PageContains(page, "Bucle sin fin");
     EXPECT_FALSE(PageContains(page, "Posición donde parar") && PageContains(page, "interrumpida"));

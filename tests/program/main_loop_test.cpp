@@ -1,0 +1,154 @@
+// The main loop on the headless console: the name prompt, the questions for new and
+// unassembled programs, loading with the name on row 25, and what leaving the simulator does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/execution_menu.h"
+#include "console/panels.h"
+#include "console/toolkit.h"
+#include "machine/machine.h"
+#include "program/fatal_io.h"
+#include "program/main_loop.h"
+#include "program/program_files.h"
+#include "program/program_name.h"
+#include "tests/console/recording_console.h"
+#include "tests/platform/test_dir.h"
+
+namespace {
+
+using testing_support::PageContains;
+using testing_support::Recorded;
+using testing_support::RowContains;
+
+const std::string kEsc = "\x1b";
+
+std::string Word(uint16_t w) { return {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}; }
+
+class MainLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path);
+    program::ResetProgramNames();
+    program::ResetProgramFiles();
+    machine::ResetMachine(machine::Machine());
+    console::ResetPanels();
+    console::ResetSimulator();
+    console::ResetToolkit();
+    testing_support::UseRecordingConsole();
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  // An assembled program: CLR, then a HALT whose address field tells programs apart.
+  void Assembled(const std::string& base, uint16_t tag) {
+    testing_support::WriteBytes(dir_ / (base + ".TRK"), "\tCLR\r\n\tHALT\r\n");
+    testing_support::WriteBytes(dir_ / (base + ".OBJ"),
+                                Word(05000) + Word(static_cast<uint16_t>(07000 | tag)) + std::string(1020, '\0'));
+    testing_support::WriteBytes(dir_ / (base + ".LNK"),
+                                std::string("\1\0\0\0\1\2\0\1\0\1", 10));
+  }
+  void Run(const std::string& keys) {
+    platform::HeadlessKeys(keys);
+    program::MainLoop();
+    EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
+  }
+  // Whether some page, while the program waited, showed `text`.
+  bool Shown(const std::string& text) {
+    for (const auto& page : Recorded().atRead) {
+      if (PageContains(page, text)) return true;
+    }
+    return false;
+  }
+
+  testing_support::ScratchDir dir_;
+  std::filesystem::path previous_;
+};
+
+void RunToTheEnd(const std::string& keys) {
+  platform::HeadlessKeys(keys);
+  program::MainLoop();
+  std::fprintf(stderr, "loop returned|");
+}
+
+TEST_F(MainLoop, AnEmptyNameEndsTheProgramWithZero) {
+  for (const std::string& keys : {std::string("\r"), kEsc, std::string("AB") + kEsc}) {
+    EXPECT_EXIT(RunToTheEnd(keys), ::testing::ExitedWithCode(0), "^$") << keys;
+  }
+}
+
+TEST_F(MainLoop, TheNamePromptTakesTwelveCharacters) {
+  Assembled("ABCDEFGH", 1);
+  Run("ABCDEFGHIJKLMN\rs");
+  EXPECT_EQ(program::ProgramName(), "ABCDEFGHIJKL");
+  const auto& prompt = Recorded().atRead[0];
+  EXPECT_TRUE(RowContains(prompt[13], "│Nombre del fichero fuente (.TRK) :                        │"));
+  // Loaded: the name on row 25, ending at column 76, and the program in memory.
+  const auto& simulator = Recorded().atRead.back();
+  EXPECT_EQ(simulator[25].substr(53, 23), "Programa : ABCDEFGH.TRK");
+  EXPECT_TRUE(RowContains(simulator[8], "7001│HALT"));
+}
+
+TEST_F(MainLoop, AssembledProgramIsLoadedAndSimulatedAndSalirEnds) {
+  Assembled("P", 2);
+  Run("P.TRK\rjs");
+  EXPECT_EQ(program::ProgramName(), "P");
+  EXPECT_TRUE(machine::Machine().Halted);
+  EXPECT_TRUE(Shown("Programa : P.TRK"));
+  EXPECT_TRUE(Shown("TARKINO  SE HA DETENIDO"));
+  // The end clears the screen and releases the tables.
+  EXPECT_EQ(platform::RowText(25), std::string(80, ' '));
+  EXPECT_TRUE(program::ProgramFiles().LinkMap.empty());
+}
+
+TEST_F(MainLoop, OtroProgramaAsksForANameAndLoadsAfresh) {
+  Assembled("P", 2);
+  Assembled("Q", 3);
+  Run("P\rjoQ\rs");
+  EXPECT_EQ(program::ProgramName(), "Q");
+  EXPECT_FALSE(machine::Machine().Halted) << "the new program starts from a fresh load";
+  EXPECT_TRUE(RowContains(Recorded().atRead.back()[8], "7003│HALT"));
+  EXPECT_TRUE(RowContains(Recorded().atRead.back()[25], "Programa : Q.TRK"));
+}
+
+TEST_F(MainLoop, QuestionsForANewAndForAnUnassembledProgram) {
+  struct Case {
+    const char* what;
+    bool source;
+    std::string keys;
+    const char* question;
+    const char* another;
+  };
+  const Case cases[] = {
+      {"new name, N, N", false, "NEW\rnxN",
+       "│  Archivo nuevo. ¿ Desea entrar al editor (s/n) ?  │",
+       "│        ¿ Desea cargar otro programa (s/n)?        │"},
+      {"new name, N, S, then an assembled one", false, "NEW\rNSP\rs",
+       "│  Archivo nuevo. ¿ Desea entrar al editor (s/n) ?  │",
+       "│        ¿ Desea cargar otro programa (s/n)?        │"},
+      {"unassembled, N, N", true, "NEW\rnn",
+       "│ Programa no ensamblado.  ¿ Quiere entrar al editor (s/n) ? │",
+       "│             ¿ Desea cargar otro programa (s/n)?            │"},
+      {"unassembled, N, S, then an assembled one", true, "NEW\rnsP\rs",
+       "│ Programa no ensamblado.  ¿ Quiere entrar al editor (s/n) ? │",
+       "│             ¿ Desea cargar otro programa (s/n)?            │"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Assembled("P", 2);
+    if (c.source) testing_support::WriteBytes(dir_ / "NEW.TRK", "\tHALT\r\n");
+    Run(c.keys);
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(Shown(c.question));
+    EXPECT_TRUE(Shown(c.another));
+    const bool another = c.keys.back() == 's';
+    EXPECT_EQ(Shown("Programa : P.TRK"), another);
+    EXPECT_EQ(program::Flags().WantEditor, false);
+    // The questions are drawn on the main screen itself, left of the MEMORIA panel.
+    EXPECT_TRUE(Shown("MEMORIA"));
+    TearDown();
+  }
+}
+
+}  // namespace
