@@ -430,7 +430,7 @@ TEST_F(EditorScreen, FaultsAnywhereInF3) {
               editor::EditorLoop(child);
               platform::EndProgram(0);
             },
-            ::testing::ExitedWithCode(inSave ? 0 : 1), inSave ? "boxes=1\\|" : "boxes=1\\|");
+            ::testing::ExitedWithCode(inSave ? 0 : 1), "boxes=1\\|");
         EXPECT_EQ(File("P.TRK"), inSave ? old : CrLf(c.lines));
         EXPECT_TRUE(OtherFiles(dir.path, {"P.TRK", "P.OBJ", "P.LNK"}).empty());
         if (inSave) {
