@@ -290,6 +290,27 @@ TEST_F(Simulator, OtroProgramaLoadsAnotherFromAFreshStart) {
   ExpectExitZero();
 }
 
+TEST_F(Simulator, EditarEnsamblarComesBackToTheSameProgramFreshlyLoaded) {
+  Short(dir);
+  OpenLoaded("P", "P.TRK");
+  Do("j");
+  EXPECT_TRUE(Has(3, "TARKINO  SE HA DETENIDO"));
+  Do("e");
+  EXPECT_TRUE(e2e::ScreenText(s).find("INICIO  CLR") != std::string::npos) << e2e::ScreenText(s);
+  EXPECT_FALSE(Has(2, "EJECUCION"));
+  Do(Key::Esc);
+  EXPECT_TRUE(Has(14, "¿ Salvar el archivo. ? (s/n)")) << e2e::ScreenText(s);
+  Do("n");
+  // No name prompt: the same program, loaded again, not halted.
+  EXPECT_TRUE(Has(25, "Programa : P.TRK")) << e2e::ScreenText(s);
+  EXPECT_FALSE(Has(3, "SE HA DETENIDO"));
+  EXPECT_EQ(Registers(), "CP :    0 0000   A :    0 0000");
+  Do("a");
+  EXPECT_EQ(Registers(), "CP :    1 0001   A :    0 0000");
+  Keys("s");
+  ExpectExitZero();
+}
+
 TEST_F(Simulator, ARunIsStoppedByAKeyAndAnEndlessLoopIsReported) {
   // Three nested countdowns: hundreds of billions of instructions, no state twice.
   WriteProgram(dir, "LARGO",
