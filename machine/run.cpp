@@ -11,7 +11,8 @@ namespace {
 
 // Dispatch. Every case ends by fetching and dispatching the next instruction itself, through a
 // switch of its own, instead of going back to one shared switch: each of these jumps then
-// learns its own successors, which keeps the run about half as fast again on this loop.
+// learns its own successors, and there is one jump less per instruction. On the countdown of
+// the benchmark that is about a third faster than one shared switch.
 //
 // The watch for a repeating state is Brent's cycle finding over the states met at
 // checkpoints. A checkpoint is the moment right after a taken branch or right after CP wraps
@@ -49,25 +50,25 @@ struct Watch {
 
 // Fetches the instruction at CP and goes to its case; a run to an address stops first when
 // CP is the address, and keeps the record of every instruction.
-#define TARKINO_NEXT()                                    \
-  do {                                                    \
-    if constexpr (kStop) {                                \
-      if (cp == stop) goto reached;                       \
-    }                                                     \
-    word = mem[cp];                                       \
+#define TARKINO_NEXT()                                           \
+  do {                                                           \
+    if constexpr (kStop) {                                       \
+      if (cp == stop) goto reached;                              \
+    }                                                            \
+    word = mem[cp];                                              \
     if constexpr (kStop) w = word, cpBefore = cp, acBefore = ac; \
-    a = word & kAddressMask;                              \
-    switch ((word & kOpCodeMask) >> kOpCodeShift) {       \
-      case kST: goto st;                                  \
-      case kLD: goto ld;                                  \
-      case kADD: goto add;                                \
-      case kBR: goto br;                                  \
-      case kBZ: goto bz;                                  \
-      case kCLR: goto clr;                                \
-      case kDEC: goto dec;                                \
-      case kHALT: goto halt;                              \
-      default: __builtin_unreachable();                   \
-    }                                                     \
+    a = word & kAddressMask;                                     \
+    switch ((word & kOpCodeMask) >> kOpCodeShift) {              \
+      case kST: goto st;                                         \
+      case kLD: goto ld;                                         \
+      case kADD: goto add;                                       \
+      case kBR: goto br;                                         \
+      case kBZ: goto bz;                                         \
+      case kCLR: goto clr;                                       \
+      case kDEC: goto dec;                                       \
+      case kHALT: goto halt;                                     \
+      default: __builtin_unreachable();                          \
+    }                                                            \
   } while (false)
 
 // CP := CP + 1, then the next instruction.
@@ -192,8 +193,8 @@ checkpoint:
       const uint64_t count = base + cp;
       // The next poll after about `pollEvery` instructions at this run's pace.
       const uint64_t ran = std::max<uint64_t>(count - watch.lastPollCount, 1);
-      watch.pollSpan = std::clamp<uint64_t>(watch.pollSpan * control.pollEvery / ran, 1,
-                                            uint64_t{1} << 32);
+      const uint64_t every = std::min<uint64_t>(control.pollEvery, uint64_t{1} << 31);
+      watch.pollSpan = std::clamp<uint64_t>(watch.pollSpan * every / ran, 1, uint64_t{1} << 32);
       watch.untilPoll = watch.pollSpan;
       watch.lastPollCount = count;
       if (control.poll(control.pollContext, count)) {
