@@ -17,6 +17,7 @@ struct HeadlessState {
   std::deque<ScriptedKey> script;
   size_t read = 0;
   size_t presents = 0;
+  HeadlessRefill refill = nullptr;
 };
 HeadlessState gHeadless;
 
@@ -31,7 +32,12 @@ HeadlessState gHeadless;
 
 void HeadlessPresent(const ConsoleState&) { ++gHeadless.presents; }
 
+void RefillIfEmpty() {
+  if (gHeadless.script.empty() && gHeadless.refill != nullptr) gHeadless.refill();
+}
+
 uint8_t HeadlessReadKey() {
+  RefillIfEmpty();
   if (gHeadless.script.empty()) ScriptExhausted("a key was read");
   const uint8_t b = gHeadless.script.front().byte;
   gHeadless.script.pop_front();
@@ -40,10 +46,12 @@ uint8_t HeadlessReadKey() {
 }
 
 bool HeadlessKeyPressed() {
+  RefillIfEmpty();
   return !gHeadless.script.empty() && gHeadless.script.front().typedAhead;
 }
 
 void HeadlessWaitForKey() {
+  RefillIfEmpty();
   if (gHeadless.script.empty()) ScriptExhausted("a key was waited for");
 }
 
@@ -75,6 +83,8 @@ std::string ExtendedKey(uint8_t scanCode) {
   s += static_cast<char>(scanCode);
   return s;
 }
+
+void HeadlessWhenScriptEnds(HeadlessRefill refill) { gHeadless.refill = refill; }
 
 size_t HeadlessKeysLeft() { return gHeadless.script.size(); }
 size_t HeadlessKeysRead() { return gHeadless.read; }

@@ -21,6 +21,12 @@ void HeadlessTypeAhead(std::string_view keys);
 // The two bytes of an extended key.
 std::string ExtendedKey(uint8_t scanCode);
 
+// Called when the program asks for a key (reads, waits for or tests one) and the script is
+// empty; it may append keys. A script still empty after it ends the run as before. Fuzz
+// runs use it to close whatever the program has open with keys that always lead out.
+using HeadlessRefill = void (*)();
+void HeadlessWhenScriptEnds(HeadlessRefill refill);
+
 size_t HeadlessKeysLeft();
 size_t HeadlessKeysRead();
 // How many times the page was shown (each key read or key test shows it).

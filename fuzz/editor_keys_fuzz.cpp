@@ -1,0 +1,121 @@
+// Fuzz target: the whole editor, on any source text, under any keys (saves and assemblies
+// included). Before every key it reads, the text and cursor keep their rules: at least one
+// line, none longer than 77 characters, the cursor on a line of the text, on a screen row
+// of the window that matches its line, and on a character of the line or just after it.
+// When the keys run out, Enter, Esc and "n" are typed until the editor is left, which
+// closes every box and question it can have open.
+#include <string>
+
+#include "assembler/assembler.h"
+#include "console/toolkit.h"
+#include "editor/editor.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "platform/process.h"
+#include "program/fatal_io.h"
+#include "program/program_files.h"
+#include "program/program_name.h"
+
+namespace {
+
+constexpr const char* kTarget = "fuzz_editor_keys";
+// Keys typed after the script, in rounds; far more than any box needs to close.
+constexpr int kRefillRounds = 100000;
+
+struct Run {
+  int refills = 0;
+  size_t keysChecked = 0;
+};
+Run gRun;
+
+void CheckEditor(const editor::Editor& e, const char* when) {
+  const editor::EditorState& s = e.State;
+  const size_t lines = editor::LineCount(e);
+  auto fail = [&](const std::string& what) {
+    fuzz_input::Fail(kTarget, std::string(when) + ": " + what + " (line " + std::to_string(s.CurrentLineNo) +
+                                  " of " + std::to_string(lines) + ", top " + std::to_string(s.TopLine) +
+                                  ", row " + std::to_string(s.CursorRow) + ", column " +
+                                  std::to_string(s.CursorColumn) + ")");
+  };
+  if (lines < 1) fail("no line left");
+  if (s.CurrentLineNo < 1 || s.CurrentLineNo > lines) fail("current line outside the text");
+  if (s.TopLine < 1 || s.TopLine > s.CurrentLineNo) fail("top line past the current line");
+  if (s.CursorRow < editor::kFirstTextRow || s.CursorRow > editor::kLastTextRow) fail("row outside the window");
+  if (static_cast<size_t>(s.CursorRow) != s.CurrentLineNo - s.TopLine + editor::kFirstTextRow) {
+    fail("row does not match the line");
+  }
+  if (s.CursorColumn < editor::kFirstTextColumn || s.CursorColumn > editor::kLastTextColumn) {
+    fail("column outside the window");
+  }
+  const size_t length = e.Text.Lines[s.CurrentLineNo - 1].size();
+  if (static_cast<size_t>(s.CursorColumn - 1) > length + 1) fail("column past the end of the line");
+  for (const std::string& line : e.Text.Lines) {
+    if (line.size() > editor::kLineLimit) fail("a line of " + std::to_string(line.size()) + " characters");
+  }
+}
+
+uint8_t (*gHeadlessReadKey)() = nullptr;
+
+// Every key the editor reads is read here first.
+uint8_t CheckedReadKey() {
+  CheckEditor(editor::CurrentEditor(), "before a key");
+  ++gRun.keysChecked;
+  return gHeadlessReadKey();
+}
+
+void TypeTheWayOut() {
+  if (++gRun.refills > kRefillRounds) fuzz_input::Fail(kTarget, "the editor could not be left");
+  platform::HeadlessKeys("\r\x1bn");
+}
+
+// The key script: the input's bytes, without F1 (a print would start the spooler).
+std::string Keys(const std::string& bytes) {
+  std::string keys;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\0') {
+      if (i + 1 < bytes.size() && static_cast<uint8_t>(bytes[i + 1]) == platform::scan::kF1) {
+        ++i;
+        continue;
+      }
+    }
+    keys += bytes[i];
+  }
+  return keys;
+}
+
+}  // namespace
+
+TARKINO_FUZZ_ENTRY(FuzzEditorKeys) {
+  fuzz_input::EnterScratchFolder("editor-fuzz");
+  fuzz_input::Reader in{data, size};
+  const std::string text = in.Part();
+  const std::string keys = Keys(in.Rest());
+  for (const char* name : {"P.OBJ", "P.LNK", "P.SAV"}) std::remove(name);
+  fuzz_input::WriteFile("P.TRK", text);
+
+  gRun = Run{};
+  platform::ResetConsole();
+  platform::UseHeadless();
+  platform::ConsoleBackend backend = platform::HeadlessBackend();
+  gHeadlessReadKey = backend.readKey;
+  backend.readKey = CheckedReadKey;
+  platform::SetConsoleBackend(backend);
+  platform::HeadlessWhenScriptEnds(TypeTheWayOut);
+  platform::ClearFaults();
+  console::ResetToolkit();
+  program::ResetProgramNames();
+  program::ProgramName() = "P";
+  program::Flags().SourceExists = true;
+  assembler::ResetAssembler();
+  editor::ResetEditor();
+
+  platform::HeadlessKeys(keys);
+  editor::RunEditor();
+  if (!program::Flags().StartOver) fuzz_input::Fail(kTarget, "the editor did not set StartOver");
+  program::ReleaseAllDynamicMemory();
+  assembler::ResetAssembler();
+  editor::ResetEditor();
+  return 0;
+}
