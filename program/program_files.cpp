@@ -1,5 +1,6 @@
 // Program files: existence checks and the loaders of object image, link map and listing.
-// Every failure ends the program through FatalIoError.
+// Every failure of a loader ends the program through FatalIoError; the object image also has a
+// reader that answers with the result code.
 #include "program/program_files.h"
 
 #include <array>
@@ -42,20 +43,31 @@ void CheckAssembled() {
   Flags().IsAssembled = ProbeRecordFile(LinkFileName(), kLinkRecordBytes);
 }
 
-void LoadObjectImage() {
+platform::IoResult ReadObjectImage(const std::string& name,
+                                   std::array<machine::Word12, machine::kMemoryWords>& memory) {
   platform::RecordFile file;
   // Read-only, so that a program in a read-only folder loads.
-  CheckIo(platform::OpenRecordFile(ObjectFileName(), kObjectWordBytes,
-                                   platform::RecordAccess::ReadOnly, file));
+  const platform::IoResult opened =
+      platform::OpenRecordFile(name, kObjectWordBytes, platform::RecordAccess::ReadOnly, file);
+  if (opened != platform::kIoOk) return opened;
   std::array<uint8_t, machine::kMemoryWords * kObjectWordBytes> bytes{};
-  CheckIo(platform::ReadRecords(file, bytes.data(), machine::kMemoryWords));
-  machine::MachineState& m = machine::Machine();
-  m.Memory.fill(0);
-  for (size_t a = 0; a < machine::kMemoryWords; ++a) {
-    m.Memory[a] = LittleEndian16(&bytes[a * kObjectWordBytes]);
+  const platform::IoResult read = platform::ReadRecords(file, bytes.data(), machine::kMemoryWords);
+  if (read != platform::kIoOk) {
+    platform::CloseRecordFile(file);
+    return read;
   }
+  const platform::IoResult closed = platform::CloseRecordFile(file);
+  if (closed != platform::kIoOk) return closed;
+  for (size_t a = 0; a < machine::kMemoryWords; ++a) {
+    memory[a] = LittleEndian16(&bytes[a * kObjectWordBytes]);
+  }
+  return platform::kIoOk;
+}
+
+void LoadObjectImage() {
+  machine::MachineState& m = machine::Machine();
+  CheckIo(ReadObjectImage(ObjectFileName(), m.Memory));
   m.CP = 0;
-  CheckIo(platform::CloseRecordFile(file));
 }
 
 void LoadLinkMap() {

@@ -2,10 +2,14 @@
 // and the loaders of the object image, the link map and the source listing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "machine/machine.h"
+#include "platform/files.h"
 
 namespace program {
 
@@ -32,6 +36,11 @@ void ResetProgramFiles();
 void CheckSourceExists();
 // Sets IsAssembled: true when both the .OBJ and the .LNK file exist.
 void CheckAssembled();
+// Reads the first 512 words of the object image `name`, opened for reading only, into
+// `memory`; fewer than 512 is a short read. On any failure `memory` is left as it was, the
+// file is closed and the code of the first failure is the answer.
+platform::IoResult ReadObjectImage(const std::string& name,
+                                   std::array<machine::Word12, machine::kMemoryWords>& memory);
 // Fills the machine's memory from the first 512 words of the .OBJ file; CP := 0.
 void LoadObjectImage();
 // Reads the whole .LNK file into the link map; a length that is not a multiple of 5 is a
