@@ -390,5 +390,6 @@ void SetFaultPlan(const FaultPlan& plan) {
 void ClearFaults() { gFaults = FaultState{}; }
 uint64_t FileOperationCount() { return gFaults.count; }
 bool FaultTriggered() { return gFaults.triggered; }
+bool DeviceOperationFails() { return FaultHere(); }
 
 }  // namespace platform

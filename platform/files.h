@@ -99,5 +99,8 @@ void ClearFaults();  // also restarts the count
 uint64_t FileOperationCount();
 // Whether the plan has made any operation fail since it was set.
 bool FaultTriggered();
+// Counts one operation of another device (a print job) with the file operations: true
+// when the plan makes it fail.
+bool DeviceOperationFails();
 
 }  // namespace platform

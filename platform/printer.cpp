@@ -52,6 +52,8 @@ bool WriteAll(int fd, const std::string& data) {
 }  // namespace
 
 IoResult PrintLines(const std::vector<std::string>& lines) {
+  // A print job is one operation for the fault plans of tests.
+  if (DeviceOperationFails()) return kIoPrinterFailure;
   std::string text;
   for (const std::string& line : lines) {
     text += line;
