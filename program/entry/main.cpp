@@ -34,7 +34,8 @@ constexpr std::string_view kHelpText =
     "  --help     muestra esta ayuda y termina\n"
     "  --version  muestra la versión y termina\n"
     "\n"
-    "Manual: man tarkino. Ensamblar sin pantalla: tarkino-asm NOMBRE.\n";
+    "Sin pantalla: tarkino-asm NOMBRE ensambla y tarkino-run NOMBRE ejecuta.\n"
+    "Manual: man tarkino.\n";
 constexpr std::string_view kExamplesLead = "Programas de ejemplo (cópielos a una carpeta propia): ";
 const char* const kNeedsTerminalText =
     "tarkino: necesita un terminal (la entrada y la salida deben ser un terminal).\n";

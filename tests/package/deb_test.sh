@@ -62,8 +62,8 @@ done
 
 # ---- files ----
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
-for file in /usr/bin/tarkino /usr/bin/tarkino-asm \
-    /usr/share/man/man1/tarkino.1.gz /usr/share/man/man1/tarkino-asm.1.gz \
+for file in /usr/bin/tarkino /usr/bin/tarkino-asm /usr/bin/tarkino-run \
+    /usr/share/man/man1/{tarkino,tarkino-asm,tarkino-run}.1.gz \
     /usr/share/doc/tarkino/README.md \
     /usr/share/doc/tarkino/examples/{CUENTA,SUMA,MULT,SUMAVEC,RESERVA,ERRORES}.TRK; do
   grep -qx "$file" "$work/contents" || fail "the package lacks $file"
@@ -73,14 +73,14 @@ outside=$(grep -Ev '^/(usr(/.*)?)?$' "$work/contents" || true)
 
 root="$work/root"
 dpkg-deb --extract "$deb" "$root"
-for program in tarkino tarkino-asm; do
+for program in tarkino tarkino-asm tarkino-run; do
   if readelf --section-headers "$root/usr/bin/$program" | grep -q '\.debug_info'; then
     fail "$program is installed with its debugging information"
   fi
 done
 
 # ---- manual pages ----
-for page in tarkino tarkino-asm; do
+for page in tarkino tarkino-asm tarkino-run; do
   rendered=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$page.1.gz" 2>"$work/man.err")
   grep -q "^NAME" <<<"$rendered" || fail "man -l $page.1.gz shows no NAME section"
   grep -q "^ *$page - " <<<"$rendered" || fail "man -l $page.1.gz does not name $page"
