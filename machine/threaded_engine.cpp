@@ -1,0 +1,159 @@
+// The threaded engine: loading and storing the machine, stretches of handlers, the saved
+// state, and the rare paths that the handlers leave to plain functions.
+#include "machine/threaded_engine.h"
+
+#include "machine/threaded_handlers.h"
+
+namespace machine {
+namespace threaded {
+
+void Leave(Engine* e, StretchEnd end, uint32_t cp, uint32_t ac, int64_t left) {
+  e->end = end;
+  e->cp = cp;
+  e->ac = ac;
+  e->left = left;
+}
+
+void Spend(Engine* e, uint32_t cellAndWord, uint32_t acBefore, uint32_t ac, uint32_t next,
+             int64_t left) {
+  e->lastWord = static_cast<uint16_t>(cellAndWord);
+  e->lastCp = static_cast<uint16_t>(cellAndWord >> 16);
+  e->lastAcBefore = static_cast<uint16_t>(acBefore);
+  return Leave(e, StretchEnd::Spent, next, ac, left);
+}
+
+void Halt(Engine* e, uint32_t cell, uint32_t ac, int64_t limit) {
+  e->lastWord = e->mem[cell];
+  e->lastCp = static_cast<uint16_t>(cell);
+  e->lastAcBefore = static_cast<uint16_t>(ac);
+  return Leave(e, StretchEnd::Halted, 0, ac, limit - cell - 1);
+}
+
+void StoreIntoMarkedCell(Engine* e, uint32_t cell, uint32_t word, uint32_t ac,
+                           int64_t limit) {
+  const uint32_t a = AddressOf(static_cast<uint16_t>(word));
+  uint8_t kind = e->kind[a];
+  if (!(kind & kWritten)) {
+    e->written[e->writtenCount++] = static_cast<uint16_t>(a);
+    kind |= kWritten;
+    e->kind[a] = kind;
+  }
+  if (kind & kWatchedCell) {
+    e->handlers[a] = WatchedHandlerFor(a, ac);
+  } else if (!(kind & kStopCell)) {
+    e->handlers[a] = HandlerFor(a, ac);
+  }
+  // Then on as the ST itself would have gone.
+  if (cell == kMemoryWords - 1) return Jump(e, cell, word, ac, ac, limit, 0);
+  TARKINO_GO_ON(e->handlers[cell + 1]);
+}
+
+void CompareWithSaved(Engine* e, uint32_t ac, int64_t limit, Handler plain) {
+  for (uint32_t i = 0; i < e->writtenCount; ++i) {
+    const uint16_t a = e->written[i];
+    if (e->mem[a] != e->saved[a]) TARKINO_GO_ON(plain);
+  }
+  return Leave(e, StretchEnd::Repeated, e->watchCell, ac, limit - e->watchCell);
+}
+
+namespace {
+
+void Stop(Engine* e, uint32_t ac, int64_t limit) {
+  return Leave(e, StretchEnd::ReachedAddress, e->stop, ac, limit - e->stop);
+}
+
+}  // namespace
+}  // namespace threaded
+
+#undef TARKINO_GO_ON
+
+using threaded::HandlerFor;
+using threaded::WatchedHandlerFor;
+
+void LoadEngine(Engine& e, const MachineState& m, std::optional<uint16_t> stop) {
+  e.mem = m.Memory;
+  e.saved = m.Memory;
+  e.writtenCount = 0;
+  for (uint32_t a = 0; a < kMemoryWords; ++a) e.handlers[a] = HandlerFor(a, e.mem[a]);
+  e.kind.fill(0);
+  e.stop = kNoCell;
+  if (stop) {
+    e.stop = *stop;
+    e.kind[*stop] = kStopCell;
+    e.handlers[*stop] = threaded::Stop;
+  }
+  e.watchCell = kNoCell;
+  e.watchAc = 0;
+  e.freshWatch = false;
+  e.end = StretchEnd::Spent;
+  e.cp = m.CP;
+  e.ac = m.AC;
+  e.left = 0;
+  e.next = nullptr;
+  e.limit = 0;
+  e.lastWord = m.RI;
+  e.lastCp = m.CPBefore;
+  e.lastAcBefore = m.ACBefore;
+}
+
+Stretch RunStretch(Engine& e, uint64_t budget) {
+  Handler first = e.handlers[e.cp];
+  if (e.freshWatch && e.cp == e.watchCell) first = HandlerFor(e.cp, e.mem[e.cp]);
+  e.freshWatch = false;
+  const int64_t limit = static_cast<int64_t>(budget) + e.cp;
+#if TARKINO_TAIL_CALLS
+  first(&e, e.ac, limit);
+#else
+  e.limit = limit;
+  for (Handler h = first; h != nullptr; h = e.next) {
+    e.next = nullptr;
+    h(&e, e.ac, e.limit);
+  }
+#endif
+  return {e.end, static_cast<uint64_t>(static_cast<int64_t>(budget) - e.left)};
+}
+
+bool WatchHere(Engine& e) {
+  if (e.cp == e.stop) return false;
+  if (e.watchCell != kNoCell) {
+    e.kind[e.watchCell] &= static_cast<uint8_t>(~kWatchedCell);
+    e.handlers[e.watchCell] = HandlerFor(e.watchCell, e.mem[e.watchCell]);
+  }
+  for (uint32_t i = 0; i < e.writtenCount; ++i) {
+    const uint16_t a = e.written[i];
+    e.saved[a] = e.mem[a];
+    e.kind[a] &= static_cast<uint8_t>(~kWritten);
+  }
+  e.writtenCount = 0;
+  e.watchCell = static_cast<uint16_t>(e.cp);
+  e.watchAc = e.ac;
+  e.kind[e.cp] |= kWatchedCell;
+  e.handlers[e.cp] = WatchedHandlerFor(e.cp, e.mem[e.cp]);
+  e.freshWatch = true;
+  return true;
+}
+
+bool EngineJumpsBetweenHandlers() { return TARKINO_TAIL_CALLS != 0; }
+
+void StoreEngine(const Engine& e, MachineState& m) {
+  m.Memory = e.mem;
+  m.CP = static_cast<uint16_t>(e.cp);
+  m.AC = static_cast<Word12>(e.ac);
+  m.Z = e.ac == 0;
+  if (e.end == StretchEnd::Halted) m.Halted = true;
+  m.RI = e.lastWord;
+  m.OpCode = OpCodeOf(e.lastWord);
+  m.AddressField = AddressOf(e.lastWord);
+  m.CPBefore = e.lastCp;
+  m.ACBefore = e.lastAcBefore;
+}
+
+void StoreSavedState(const Engine& e, MachineState& m) {
+  m.Memory = e.saved;
+  m.CP = e.watchCell;
+  m.AC = static_cast<Word12>(e.watchAc);
+  m.Z = e.watchAc == 0;
+  m.Halted = false;
+}
+
+}  // namespace machine
