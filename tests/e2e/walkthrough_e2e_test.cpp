@@ -216,7 +216,7 @@ TEST_F(Walkthrough, ErrorExampleShowsItsErrorList) {
 // ---- a program in a folder that nobody, root included, may write ----
 
 // How a folder is made read-only for this process and its children.
-enum class ReadOnlyWay { PermissionBits, ReadOnlyMount, Immutable, None };
+enum class ReadOnlyWay { PermissionBits, ReadOnlyMount, OtherUser, Immutable, None };
 
 bool Succeeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -230,10 +230,13 @@ class ReadOnlyFolder : public Walkthrough {
 
   void TearDown() override {
     if (way == ReadOnlyWay::Immutable) Succeeds("chattr -R -i " + Quoted(dir.path));
-    if (way == ReadOnlyWay::PermissionBits) fs::permissions(dir.path, fs::perms::owner_all, fs::perm_options::add);
+    if (way == ReadOnlyWay::PermissionBits || way == ReadOnlyWay::OtherUser) {
+      fs::permissions(dir.path, fs::perms::owner_all, fs::perm_options::add);
+    }
   }
 
-  // Makes `dir` read-only; returns the program to start (a wrapper for the mount), or "".
+  // Makes `dir` read-only; returns the program to start (a wrapper that mounts or changes the
+  // user), or "".
   std::string MakeReadOnly() {
     if (geteuid() != 0) {
       fs::permissions(dir.path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -257,6 +260,26 @@ class ReadOnlyFolder : public Walkthrough {
       return wrapper.string();
     }
     why = "unshare -m with a read-only bind mount is not allowed here";
+    // Without mounts, root can still give the program up to an ordinary user, for whom the
+    // permission bits hold: the students' own case.
+    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(tools.path, readOnly | fs::perms::owner_write);
+    fs::permissions(probe, readOnly);
+    if (Succeeds(nobody + "sh -c " + Quoted("test -x " + std::string(TARKINO_PROGRAM) + " && ! touch " +
+                                            probe.string() + "/x"))) {
+      for (const auto& entry : fs::directory_iterator(dir.path)) {
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      }
+      fs::permissions(dir.path, readOnly);
+      const fs::path wrapper = tools.path / "tarkino-nobody";
+      std::ofstream(wrapper) << "#!/bin/sh\nexec " << nobody << Quoted(TARKINO_PROGRAM) << "\n";
+      fs::permissions(wrapper, readOnly | fs::perms::owner_write);
+      way = ReadOnlyWay::OtherUser;
+      return wrapper.string();
+    }
+    why += ", setpriv cannot run the program as user 65534";
     if (Succeeds("chattr +i " + Quoted(probe)) && !Succeeds("touch " + Quoted(probe / "x"))) {
       Succeeds("chattr -i " + Quoted(probe));
       if (Succeeds("chattr -R +i " + Quoted(dir.path))) {
