@@ -22,6 +22,12 @@ fail() {
 }
 
 # ---- build the package ----
+# What the package holds is brought up to date first; nothing else is built.
+if ! cmake --build "$build" --target tarkino tarkino-asm tarkino-run man_pages >"$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2
+  echo "FAIL: the programs of the package do not build" >&2
+  exit 1
+fi
 if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" -G DEB >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log" >&2
   echo "FAIL: cpack could not build the package" >&2
