@@ -2,6 +2,7 @@
 // line, to HALT, to an address or for a number of instructions, and prints the machine after
 // the run, as text or as one JSON object. Exit code 0 halted or at the address, 2 usage,
 // 3 a file failure, 4 the step limit came first, 5 an endless loop.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -75,6 +76,16 @@ constexpr uint64_t kLimitMargin = 4096;
 
 void Print(FILE* to, std::string_view text) { fwrite(text.data(), 1, text.size(), to); }
 
+// A name from the command line, often a student's file name, as it may be echoed: its
+// control bytes never reach the terminal.
+std::string Echoed(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return out;
+}
+
 struct AddressRange {
   uint16_t from = 0;
   uint16_t to = 0;
@@ -121,7 +132,7 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
     const std::string_view argument = argv[k];
     if (optionsEnded || argument.empty() || argument[0] != '-') {
       if (haveName) {
-        problem = std::string(kExtraArgument) + std::string(argument);
+        problem = std::string(kExtraArgument) + Echoed(argument);
         return Parsed::Usage;
       }
       options.name = argument;
@@ -140,7 +151,7 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
       continue;
     }
     if (option != "--max-steps" && option != "--until" && option != "--dump") {
-      problem = std::string(kUnknownOption) + std::string(argument);
+      problem = std::string(kUnknownOption) + Echoed(argument);
       return Parsed::Usage;
     }
     std::string_view value;
@@ -356,7 +367,7 @@ int main(int argc, char** argv) {
   const std::string object = base + ".OBJ";
   const platform::IoResult loaded = program::ReadObjectImage(object, m.Memory);
   if (loaded == platform::kIoFileNotFound || loaded == platform::kIoPathNotFound) {
-    Print(stderr, std::string(kNoObjectText) + object + "\n");
+    Print(stderr, std::string(kNoObjectText) + Echoed(object) + "\n");
     return kFileFailure;
   }
   if (loaded != platform::kIoOk) {
@@ -368,5 +379,11 @@ int main(int argc, char** argv) {
 
   const RunReport run = RunProgram(m, options.until, options.maxSteps);
   Print(stdout, options.json ? JsonReport(m, run, options.dumps) : PlainReport(m, run, options.dumps));
+  // A report that did not reach its file (a full disk) is a file failure, not a result.
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    const int error = errno != 0 ? errno : EIO;
+    Print(stderr, std::string(program::FatalIoMessage(platform::IoResultFromErrno(error))) + "\n");
+    return kFileFailure;
+  }
   return ExitCodeOf(run.outcome);
 }

@@ -139,18 +139,21 @@ class RunTool : public ::testing::Test {
  protected:
   testing_support::ScratchDir dir;
 
-  ToolRun Tool(const char* tool, const std::vector<std::string>& arguments) {
+  // Standard output goes to `out` when given, else to a file read back.
+  ToolRun Tool(const char* tool, const std::vector<std::string>& arguments, const char* out = nullptr) {
     std::string command = "cd " + Quoted(dir.path.string()) + " && " + Quoted(tool);
     for (const std::string& a : arguments) command += " " + Quoted(a);
-    command += " >" + Quoted(dir / "out.txt") + " 2>" + Quoted(dir / "err.txt");
+    command += " >" + Quoted(out ? out : dir / "out.txt") + " 2>" + Quoted(dir / "err.txt");
     const int status = std::system(command.c_str());
     ToolRun run;
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = testing_support::ReadBytes(dir.path / "out.txt");
+    if (!out) run.out = testing_support::ReadBytes(dir.path / "out.txt");
     run.err = testing_support::ReadBytes(dir.path / "err.txt");
     return run;
   }
-  ToolRun Run(const std::vector<std::string>& arguments) { return Tool(TARKINO_RUN_TOOL, arguments); }
+  ToolRun Run(const std::vector<std::string>& arguments, const char* out = nullptr) {
+    return Tool(TARKINO_RUN_TOOL, arguments, out);
+  }
   ToolRun Asm(const std::string& name) { return Tool(TARKINO_ASM_TOOL, {name}); }
 
   void WriteImage(const std::string& name, const Image& image) {
@@ -421,6 +424,30 @@ TEST_F(RunTool, FileFailuresEndWithTheirMessage) {
       EXPECT_EQ(run.err, c.message) << c.argument;
       EXPECT_EQ(run.out, "") << c.argument;
     }
+  }
+
+  // A report that cannot be written is a failure too, not a result.
+  WriteImage("SUMA.OBJ", Sum());
+  for (const char* json : {"--dump=0-511", "--json"}) {
+    const ToolRun run = Run({"SUMA", json}, "/dev/full");
+    EXPECT_EQ(run.exitCode, 3) << json;
+    EXPECT_EQ(run.err, "*** ERROR FATAL *** : Disco lleno.                 \n") << json;
+  }
+}
+
+TEST_F(RunTool, NamesAreEchoedWithoutControlBytes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* err;
+  } cases[] = {
+      {{"\x1b]0;x\a\x1b[2J"}, "No existe el fichero ?]0;x??[.OBJ\n"},
+      {{"P", "\x1b[31m"}, "tarkino-run: sobra el argumento ?[31m\n"},
+      {{"P", "--\x1b[31m"}, "tarkino-run: opción desconocida --?[31m\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
   }
 }
 
