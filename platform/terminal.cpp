@@ -68,6 +68,15 @@ struct TerminalState {
 };
 TerminalState gTerm;
 volatile sig_atomic_t gResized = 0;
+
+// Back to the state of a terminal never started, keeping whether the hooks are registered.
+// Assigning from a fresh temporary makes GCC's optimiser warn about the decoder's string.
+void ResetTerminalState() {
+  static const TerminalState kFresh;
+  const bool registered = gTerm.hooksRegistered;
+  gTerm = kFresh;
+  gTerm.hooksRegistered = registered;
+}
 volatile sig_atomic_t gEnding = 0;
 
 int64_t NowMs() {
@@ -139,14 +148,17 @@ size_t SignalIndex(int signal) {
 }
 
 // A crash: nothing of the program can be trusted any more, so only the terminal is put back,
-// with what was prepared at start. A handler that was there before (a sanitizer's report)
-// runs next, on the restored terminal; then the signal takes its default action.
+// with what was prepared at start, and unsaved work is written to a new file of its own
+// (never over an existing one), so a crash in the editor loses no typing. A handler that
+// was there before (a sanitizer's report) runs next, on the restored terminal; then the
+// signal takes its default action.
 void OnCrash(int signal, siginfo_t* info, void* context) {
   if (!gEnding && gTerm.active) {
     gEnding = 1;
     WriteAll(gTerm.fd, gTerm.exitSequence, gTerm.exitSequenceLength);
     if (gTerm.savedValid) tcsetattr(gTerm.fd, TCSANOW, &gTerm.saved);
     tcflush(gTerm.fd, TCIFLUSH);
+    RunRescueHook();
   }
   const struct sigaction& before = gTerm.previous[SignalIndex(signal)];
   if (before.sa_flags & SA_SIGINFO) {
@@ -459,9 +471,7 @@ bool StartTerminal() {
 bool StartTerminalOn(int fd) {
   if (gTerm.active) return true;
   if (!isatty(fd)) return false;
-  const bool registered = gTerm.hooksRegistered;
-  gTerm = TerminalState{};
-  gTerm.hooksRegistered = registered;
+  ResetTerminalState();
   gTerm.fd = fd;
   gTerm.savedValid = tcgetattr(fd, &gTerm.saved) == 0;
   if (pipe2(gTerm.wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
@@ -480,8 +490,7 @@ bool StartTerminalOn(int fd) {
     RestoreSignals();
     close(gTerm.wake[0]);
     close(gTerm.wake[1]);
-    gTerm = TerminalState{};
-    gTerm.hooksRegistered = registered;
+    ResetTerminalState();
     return false;
   }
   raw();
