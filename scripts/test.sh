@@ -11,6 +11,11 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 600
 
+echo "== release build of the programs (as scripts/run.sh builds them)"
+cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DTARKINO_BUILD_TESTS=OFF \
+  -DTARKINO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/build-release" -j"$jobs"
+
 echo "== sanitizer build and test"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTARKINO_SANITIZE=ON \
   -DTARKINO_BUILD_BENCH=OFF >/dev/null
