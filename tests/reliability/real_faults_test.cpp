@@ -1,0 +1,194 @@
+// Real faults of the file system under the real program (run as root, each in a private
+// mount namespace so that nothing leaks out): a full small tmpfs, an immutable source file,
+// a read-only bind mount, and the program run as an unprivileged user. In each, F2, F3 and
+// the save on leaving show the error box and editing goes on; the source stays byte for
+// byte as it was and no other file appears.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_harness.h"
+#include "tests/platform/test_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kOldText = "; viejo\r\n        HALT\r\n        END\r\n";
+const char* const kDiskFull = "*** ERROR FATAL *** : Disco lleno.";
+const char* const kDenied = "*** ERROR FATAL *** : Acceso a fichero denegado.";
+
+enum class Fault { FullFileSystem, ImmutableFile, ReadOnlyMount, UnprivilegedUser };
+
+struct Case {
+  const char* name;
+  Fault fault;
+  const char* box;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    {"full_tmpfs", Fault::FullFileSystem, kDiskFull},
+    {"immutable_file", Fault::ImmutableFile, kDenied},
+    {"read_only_bind_mount", Fault::ReadOnlyMount, kDenied},
+    {"unprivileged_user", Fault::UnprivilegedUser, kDenied},
+};
+
+bool SetImmutable(const fs::path& file, bool on) {
+  const int fd = open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+class RealFault : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root (mounts, file attributes, another user); CI runs as root";
+    // A mount namespace of this test's own: every mount below goes away with the process.
+    ASSERT_EQ(unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    chmod(dir.path.c_str(), 0755);
+    work = dir.path / "programa";
+    fs::create_directory(work);
+    chmod(work.c_str(), 0755);
+  }
+  void TearDown() override {
+    if (immutable) SetImmutable(work / "P.TRK", false);
+    if (mounted) umount2(work.c_str(), MNT_DETACH);
+  }
+
+  // Makes the fault; false (with the reason) when this system cannot.
+  bool Arrange(Fault fault, std::string& why) {
+    if (fault == Fault::FullFileSystem) {
+      if (mount("tarkino-test", work.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+        why = std::string("tmpfs: ") + std::strerror(errno);
+        return false;
+      }
+      mounted = true;
+    }
+    testing_support::WriteBytes(work / "P.TRK", kOldText);
+    if (fault == Fault::FullFileSystem) {
+      // Fill every block that is left.
+      const int fd = open((work / "relleno").c_str(), O_WRONLY | O_CREAT, 0644);
+      const std::vector<char> block(4096, 'x');
+      while (write(fd, block.data(), block.size()) > 0) {
+      }
+      while (write(fd, block.data(), 1) > 0) {
+      }
+      close(fd);
+    }
+    if (fault == Fault::ImmutableFile) {
+      if (!SetImmutable(work / "P.TRK", true)) {
+        why = std::string("immutable attribute: ") + std::strerror(errno);
+        return false;
+      }
+      immutable = true;
+    }
+    if (fault == Fault::ReadOnlyMount) {
+      if (mount(work.c_str(), work.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          mount(nullptr, work.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        why = std::string("read-only bind mount: ") + std::strerror(errno);
+        return false;
+      }
+      mounted = true;
+    }
+    return true;
+  }
+
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(work)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  bool Row(int row, const std::string& text) { return e2e::WaitForText(s, row, text); }
+
+  // The box, a key, and the editor again with the typing where it was.
+  void ExpectBoxAndEditingGoesOn(const char* box) {
+    ASSERT_TRUE(Row(13, box)) << e2e::ScreenText(s);
+    e2e::SendText(s, "k");
+    ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13).find("ERROR FATAL") == std::string::npos; }))
+        << e2e::ScreenText(s);
+    ASSERT_TRUE(Row(2, "│; nuevo; viejo")) << e2e::ScreenText(s);
+  }
+
+  testing_support::ScratchDir dir;
+  fs::path work;
+  bool mounted = false, immutable = false;
+  e2e::Session s;
+};
+
+TEST_P(RealFault, SaveAndAssembleShowTheBoxAndTheSourceStaysAsItWas) {
+  const Case& c = GetParam();
+  std::string why;
+  if (!Arrange(c.fault, why)) GTEST_SKIP() << "this system cannot make the fault: " << why;
+  const std::vector<std::string> filesBefore = Files();
+
+  e2e::StartOptions o;
+  o.workDir = work.string();
+  if (c.fault == Fault::UnprivilegedUser) {
+    const fs::path wrapper = dir.path / "as-nobody.sh";
+    testing_support::WriteBytes(wrapper, std::string("#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 "
+                                                     "--clear-groups \"") +
+                                             TARKINO_PROGRAM_UNDER_TEST + "\"\n");
+    chmod(wrapper.c_str(), 0755);
+    o.program = wrapper.string();
+  }
+  ASSERT_TRUE(e2e::Start(s, o));
+  ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(s);
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
+  e2e::SendText(s, "P");
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
+  e2e::SendText(s, "s");
+  ASSERT_TRUE(Row(2, "│; viejo")) << e2e::ScreenText(s);
+  e2e::SendText(s, "; nuevo");
+  ASSERT_TRUE(Row(2, "│; nuevo; viejo")) << e2e::ScreenText(s);
+
+  e2e::SendKey(s, e2e::Key::F2);
+  ExpectBoxAndEditingGoesOn(c.box);
+  e2e::SendKey(s, e2e::Key::F3);
+  ExpectBoxAndEditingGoesOn(c.box);
+  e2e::SendKey(s, e2e::Key::Esc);
+  ASSERT_TRUE(Row(14, "¿ Salvar el archivo. ? (s/n)")) << e2e::ScreenText(s);
+  e2e::SendText(s, "s");
+  ExpectBoxAndEditingGoesOn(c.box);
+  e2e::SendKey(s, e2e::Key::Esc);
+  ASSERT_TRUE(Row(14, "¿ Salvar el archivo. ? (s/n)")) << e2e::ScreenText(s);
+  e2e::SendText(s, "n");
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
+  e2e::SendText(s, "n");
+  ASSERT_TRUE(Row(13, "¿ Desea cargar otro programa (s/n)?")) << e2e::ScreenText(s);
+  e2e::SendText(s, "n");
+  ASSERT_TRUE(e2e::WaitForExit(s)) << e2e::ScreenText(s);
+  EXPECT_EQ(e2e::ExitCode(s), 0);
+
+  EXPECT_EQ(testing_support::ReadBytes(work / "P.TRK"), kOldText) << "the source changed";
+  EXPECT_EQ(Files(), filesBefore) << "a file appeared or went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RealFault, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
