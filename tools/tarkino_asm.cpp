@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "program/fatal_io.h"
 #include "program/program_name.h"
+#include "tools/tool_names.h"
 
 namespace {
 
@@ -23,18 +24,9 @@ constexpr std::string_view kUsageText =
     "El nombre se corta en su primer \".\" y se toman sus 8 primeros caracteres.\n";
 constexpr std::string_view kErrorLead = "*** ERROR *** en linea nº ";
 constexpr std::string_view kAssembledText = "Ensamblado correcto.";
-constexpr std::string_view kNoSourceText = "No existe el fichero ";
 
 void Print(FILE* to, std::string_view text) { fwrite(text.data(), 1, text.size(), to); }
 
-// The program's name rule applies to the file's own name; a folder before it stays.
-std::string BaseNameOf(const std::string& argument) {
-  const size_t slash = argument.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
-  program::ProgramName() = argument.substr(folder.size());
-  program::CutProgramName();
-  return folder + program::BaseName();
-}
 
 int FileFailure(platform::IoResult code) {
   Print(stderr, program::FatalIoMessage(code));
@@ -53,7 +45,7 @@ int main(int argc, char** argv) {
     Print(stderr, kUsageText);
     return kUsage;
   }
-  const std::string base = BaseNameOf(argv[1]);
+  const std::string base = tools::BaseNameOf(argv[1]);
   if (program::BaseName().empty()) {
     Print(stderr, kUsageText);
     return kUsage;
@@ -64,7 +56,7 @@ int main(int argc, char** argv) {
   platform::TextReader probe;
   const platform::IoResult opened = platform::OpenTextRead(source, probe);
   if (opened == platform::kIoFileNotFound || opened == platform::kIoPathNotFound) {
-    Print(stderr, std::string(kNoSourceText) + source + "\n");
+    Print(stderr, std::string(tools::kNoSuchFileText) + tools::Echoed(source) + "\n");
     return kFileFailure;
   }
   if (opened != platform::kIoOk) return FileFailure(opened);

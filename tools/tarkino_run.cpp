@@ -18,6 +18,7 @@
 #include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
+#include "tools/tool_names.h"
 
 namespace {
 
@@ -40,7 +41,6 @@ constexpr std::string_view kHelpText =
     "Salida: 0 detenido o dirección alcanzada, 2 uso, 3 fallo de fichero,\n"
     "4 límite de pasos, 5 bucle sin fin.\n";
 constexpr std::string_view kToolPrefix = "tarkino-run: ";
-constexpr std::string_view kNoObjectText = "No existe el fichero ";
 
 // Texts of the problems with the command line.
 constexpr std::string_view kNoName = "falta el NOMBRE del programa";
@@ -76,15 +76,6 @@ constexpr uint64_t kLimitMargin = 4096;
 
 void Print(FILE* to, std::string_view text) { fwrite(text.data(), 1, text.size(), to); }
 
-// A name from the command line, often a student's file name, as it may be echoed: its
-// control bytes never reach the terminal.
-std::string Echoed(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return out;
-}
 
 struct AddressRange {
   uint16_t from = 0;
@@ -132,7 +123,7 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
     const std::string_view argument = argv[k];
     if (optionsEnded || argument.empty() || argument[0] != '-') {
       if (haveName) {
-        problem = std::string(kExtraArgument) + Echoed(argument);
+        problem = std::string(kExtraArgument) + tools::Echoed(argument);
         return Parsed::Usage;
       }
       options.name = argument;
@@ -151,7 +142,7 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
       continue;
     }
     if (option != "--max-steps" && option != "--until" && option != "--dump") {
-      problem = std::string(kUnknownOption) + Echoed(argument);
+      problem = std::string(kUnknownOption) + tools::Echoed(argument);
       return Parsed::Usage;
     }
     std::string_view value;
@@ -187,14 +178,6 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
   return Parsed::Run;
 }
 
-// The program's name rule applies to the file's own name; a folder before it stays.
-std::string BaseNameOf(const std::string& argument) {
-  const size_t slash = argument.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
-  program::ProgramName() = argument.substr(folder.size());
-  program::CutProgramName();
-  return folder + program::BaseName();
-}
 
 enum class Outcome { Halted, ReachedAddress, StepLimit, EndlessLoop };
 
@@ -359,7 +342,7 @@ int main(int argc, char** argv) {
     case Parsed::Usage: return Usage(problem);
     case Parsed::Run: break;
   }
-  const std::string base = BaseNameOf(options.name);
+  const std::string base = tools::BaseNameOf(options.name);
   if (program::BaseName().empty()) return Usage(kNoName);
 
   // As the simulator loads a program: the image into memory, CP 0, then the registers reset.
@@ -367,7 +350,7 @@ int main(int argc, char** argv) {
   const std::string object = base + ".OBJ";
   const platform::IoResult loaded = program::ReadObjectImage(object, m.Memory);
   if (loaded == platform::kIoFileNotFound || loaded == platform::kIoPathNotFound) {
-    Print(stderr, std::string(kNoObjectText) + Echoed(object) + "\n");
+    Print(stderr, std::string(tools::kNoSuchFileText) + tools::Echoed(object) + "\n");
     return kFileFailure;
   }
   if (loaded != platform::kIoOk) {
