@@ -1,147 +1,74 @@
-// The fast run against single instructions: whole runs, runs stopped by the poll, runs to an
-// address, and the verdict on runs that repeat a state.
+// The fast run against single instructions: whole runs, runs cut by the poll into slices of
+// any length, runs to an address, and the verdict on runs that repeat a state.
 #include <gtest/gtest.h>
 
 #include <array>
-#include <initializer_list>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
 #include "machine/run.h"
+#include "tests/machine/workloads.h"
 
 namespace {
 
 using namespace machine;
+using namespace workloads;
 
-MachineState Program(std::initializer_list<std::pair<uint16_t, uint16_t>> cells) {
-  MachineState m;
-  for (auto [a, w] : cells) m.Memory[a] = w;
-  ResetRegisters(m);
-  return m;
-}
-
-void ExpectSameMachine(const MachineState& got, const MachineState& want, const std::string& what) {
-  EXPECT_EQ(got.CP, want.CP) << what;
-  EXPECT_EQ(got.AC, want.AC) << what;
-  EXPECT_EQ(got.Z, want.Z) << what;
-  EXPECT_EQ(got.Halted, want.Halted) << what;
-  EXPECT_EQ(got.OpCode, want.OpCode) << what;
-  EXPECT_EQ(got.AddressField, want.AddressField) << what;
-  EXPECT_EQ(got.RI, want.RI) << what;
-  EXPECT_EQ(got.CPBefore, want.CPBefore) << what;
-  EXPECT_EQ(got.ACBefore, want.ACBefore) << what;
-  EXPECT_TRUE(got.Memory == want.Memory) << what << ": memory differs";
-}
-
-// The reference: `count` single instructions, fewer if a HALT comes first.
-MachineState Reference(MachineState m, uint64_t count) {
-  for (uint64_t i = 0; i < count && !m.Halted; ++i) ExecuteInstruction(m);
-  return m;
-}
-
-struct NamedProgram {
-  const char* name;
-  MachineState machine;
-};
-
-// Programs that halt, each with something the fast run must get right.
-std::vector<NamedProgram> HaltingPrograms() {
-  std::vector<NamedProgram> programs;
-  programs.push_back({"countdown", Program({
-                                       {0, MakeInstruction(kLD, 100)},
-                                       {1, MakeInstruction(kDEC, 0)},
-                                       {2, MakeInstruction(kST, 100)},
-                                       {3, MakeInstruction(kBZ, 5)},
-                                       {4, MakeInstruction(kBR, 0)},
-                                       {5, MakeInstruction(kHALT, 0)},
-                                       {100, 3000},
-                                   })});
-  programs.push_back({"multiplication", Program({
-                                            {0, MakeInstruction(kLD, 100)},
-                                            {1, MakeInstruction(kADD, 101)},
-                                            {2, MakeInstruction(kST, 100)},
-                                            {3, MakeInstruction(kLD, 102)},
-                                            {4, MakeInstruction(kDEC, 0)},
-                                            {5, MakeInstruction(kST, 102)},
-                                            {6, MakeInstruction(kBZ, 8)},
-                                            {7, MakeInstruction(kBR, 0)},
-                                            {8, MakeInstruction(kHALT, 0)},
-                                            {101, 37}, {102, 500},
-                                        })});
-  {
-    // The sum of 300 words, the address of the ADD moved on by ST each round.
-    MachineState m = Program({
-        {0, MakeInstruction(kLD, 20)},   {1, MakeInstruction(kADD, 100)},
-        {2, MakeInstruction(kST, 20)},   {3, MakeInstruction(kLD, 1)},
-        {4, MakeInstruction(kADD, 21)},  {5, MakeInstruction(kST, 1)},
-        {6, MakeInstruction(kLD, 22)},   {7, MakeInstruction(kDEC, 0)},
-        {8, MakeInstruction(kST, 22)},   {9, MakeInstruction(kBZ, 11)},
-        {10, MakeInstruction(kBR, 0)},   {11, MakeInstruction(kHALT, 0)},
-        {21, 1}, {22, 300},
-    });
-    for (uint16_t i = 0; i < 300; ++i) m.Memory[100 + i] = static_cast<uint16_t>(i * 13 % 4096);
-    programs.push_back({"self-modifying array sum", m});
-  }
-  {
-    // Four rounds through all of memory and round the wrap, one BR per round over the HALT.
-    // The cells that hold data are executed too, so they hold harmless words.
-    MachineState m;
-    for (uint16_t a = 0; a < kMemoryWords; ++a) m.Memory[a] = MakeInstruction(kCLR, 0);
-    m.Memory[0] = MakeInstruction(kLD, 300);
-    m.Memory[1] = MakeInstruction(kDEC, 0);
-    m.Memory[2] = MakeInstruction(kST, 300);
-    m.Memory[3] = MakeInstruction(kADD, 301);  // N - 1024: 0 when done
-    m.Memory[4] = MakeInstruction(kBZ, 6);
-    m.Memory[5] = MakeInstruction(kBR, 7);
-    m.Memory[6] = MakeInstruction(kHALT, 0);
-    m.Memory[300] = MakeInstruction(kADD, 4);  // N = 1028, counted down to 1024
-    m.Memory[301] = MakeInstruction(kDEC, 0);  // 3072
-    ResetRegisters(m);
-    programs.push_back({"rounds of the wrap", m});
-  }
-  {
-    // Cells with bits 15..12 set, a stale Z at the start and ST into the next instruction.
-    MachineState m = Program({
-        {0, static_cast<uint16_t>(0xF000 | MakeInstruction(kBZ, 10))},  // Z stale: taken
-        {10, static_cast<uint16_t>(0x3000 | MakeInstruction(kLD, 200))},
-        {11, MakeInstruction(kADD, 200)},
-        {12, MakeInstruction(kST, 13)},  // the next instruction, overwritten
-        {13, MakeInstruction(kBR, 0)},   // becomes LD /70
-        {14, MakeInstruction(kHALT, 0)},
-        {200, 0xA123},
-    });
-    m.AC = 77;  // changed by hand: Z stays true
-    programs.push_back({"stale Z, high bits, ST into the next word", m});
-  }
-  return programs;
+// The halting workloads, and one that only a whole run meets: AC set by hand, so that Z is
+// stale when the first instruction, a BZ, tests it.
+std::vector<Workload> RunWorkloads() {
+  std::vector<Workload> w = HaltingWorkloads();
+  MachineState m = Program({
+      {0, WithHighBits(0xF, MakeInstruction(kBZ, 10))},  // Z stale and true: taken
+      {10, WithHighBits(0x3, MakeInstruction(kLD, 200))},
+      {11, MakeInstruction(kADD, 200)},
+      {12, MakeInstruction(kST, 13)},  // the next instruction, overwritten
+      {13, MakeInstruction(kBR, 0)},   // becomes LD /70
+      {14, MakeInstruction(kHALT, 0)},
+      {200, 0xA123},
+  });
+  m.AC = 77;
+  w.push_back({"stale Z, high bits, ST into the next word", m});
+  return w;
 }
 
 TEST(FastRun, WholeRunsEqualSingleInstructions) {
-  for (const NamedProgram& p : HaltingPrograms()) {
-    MachineState fast = p.machine;
+  for (const Workload& w : RunWorkloads()) {
+    MachineState fast = w.machine;
     const RunResult r = machine::Run(fast, RunControl{});
-    MachineState slow = p.machine;
+    MachineState slow = w.machine;
     uint64_t count = 0;
     while (!slow.Halted && count < 100'000'000) {
       ExecuteInstruction(slow);
       ++count;
     }
-    ASSERT_TRUE(slow.Halted) << p.name;
-    EXPECT_EQ(r.outcome, RunOutcome::Halted) << p.name;
-    EXPECT_EQ(r.executed, count) << p.name;
-    ExpectSameMachine(fast, slow, p.name);
+    ASSERT_TRUE(slow.Halted) << w.name;
+    EXPECT_EQ(r.outcome, RunOutcome::Halted) << w.name;
+    EXPECT_EQ(r.executed, count) << w.name;
+    ExpectSameMachine(fast, slow, w.name);
   }
 }
 
-TEST(FastRun, AHaltedMachineRunsNothing) {
-  MachineState m = Program({{0, MakeInstruction(kCLR, 0)}});
+TEST(FastRun, AHaltedMachineOrOneAtItsAddressRunsNothing) {
+  MachineState m = Program({{0, MakeInstruction(kCLR, 0)}, {5, MakeInstruction(kDEC, 0)}});
   m.Halted = true;
-  const RunResult r = machine::Run(m, RunControl{});
+  const MachineState before = m;
+  RunResult r = machine::Run(m, RunControl{});
   EXPECT_EQ(r.outcome, RunOutcome::Halted);
   EXPECT_EQ(r.executed, 0u);
+  ExpectSameMachine(m, before, "halted");
+
+  m.Halted = false;
+  m.CP = 5;
+  RunControl control;
+  control.stopAddress = 5;
+  r = machine::Run(m, control);
+  EXPECT_EQ(r.outcome, RunOutcome::ReachedAddress);
+  EXPECT_EQ(r.executed, 0u);
+  EXPECT_EQ(m.CP, 5);
+  EXPECT_EQ(m.AC, 0);
 }
 
 struct StopAfter {
@@ -155,39 +82,53 @@ bool StopAfterPoll(void* context, uint64_t executed) {
   return ++s.calls == s.stopAtCall;
 }
 
-TEST(FastRun, RunsStoppedByThePollEqualSingleInstructions) {
+// A run cut by a key at its first, second, ... poll, then resumed by another run, slice after
+// slice until the end: after every slice the machine, the record of the last instruction
+// included, is the one that many single instructions give. With and without a stop address.
+TEST(FastRun, RunsCutIntoSlicesOfAnyLengthEqualSingleInstructions) {
   std::mt19937 random(12345);
-  for (const NamedProgram& p : HaltingPrograms()) {
-    for (int trial = 0; trial < 20; ++trial) {
-      StopAfter stopper;
-      stopper.stopAtCall = 1 + random() % 8;
+  for (const Workload& w : RunWorkloads()) {
+    for (int trial = 0; trial < 6; ++trial) {
+      const bool toAddress = trial % 2 == 1;
       RunControl control;
-      control.poll = StopAfterPoll;
-      control.pollContext = &stopper;
-      control.pollEvery = 1 + random() % 3000;
-      MachineState fast = p.machine;
-      const RunResult r = machine::Run(fast, control);
-      const std::string what = std::string(p.name) + ", every " +
-                               std::to_string(control.pollEvery) + ", stop at call " +
-                               std::to_string(stopper.stopAtCall);
-      if (r.outcome == RunOutcome::Interrupted) {
-        ASSERT_FALSE(stopper.counts.empty());
-        EXPECT_GE(r.executed, stopper.counts.back()) << what;
-      } else {
-        EXPECT_EQ(r.outcome, RunOutcome::Halted) << what;
+      if (toAddress) control.stopAddress = static_cast<uint16_t>(random() % 16);
+      MachineState fast = w.machine;
+      MachineState slow = w.machine;
+      RunResult r{RunOutcome::Interrupted, 0};
+      for (int slice = 0; slice < 2000 && r.outcome == RunOutcome::Interrupted; ++slice) {
+        StopAfter stopper;
+        stopper.stopAtCall = 1 + random() % 3;
+        control.poll = StopAfterPoll;
+        control.pollContext = &stopper;
+        control.pollEvery = random() % 4 == 0 ? 1 + random() % 8 : 1 + random() % 20'000;
+        r = machine::Run(fast, control);
+        const std::string what = w.name + ", slice " + std::to_string(slice) + " of every " +
+                                 std::to_string(control.pollEvery);
+        if (r.outcome == RunOutcome::Interrupted) {
+          // Stopped where the poll was asked, and the poll was told the true count.
+          ASSERT_EQ(stopper.counts.size(), stopper.stopAtCall) << what;
+          EXPECT_EQ(r.executed, stopper.counts.back()) << what;
+        }
+        for (uint64_t i = 0; i < r.executed; ++i) ExecuteInstruction(slow);
+        if (r.outcome == RunOutcome::ReachedAddress) {
+          EXPECT_EQ(fast.CP, *control.stopAddress) << what;
+        } else if (r.outcome == RunOutcome::Halted) {
+          EXPECT_TRUE(slow.Halted) << what;
+        } else {
+          ASSERT_EQ(r.outcome, RunOutcome::Interrupted) << what;
+        }
+        ExpectSameMachine(fast, slow, what);
+        if (::testing::Test::HasFailure()) return;
       }
-      ExpectSameMachine(fast, Reference(p.machine, r.executed), what);
-      // The program goes on from there as if it had never stopped.
-      const RunResult rest = machine::Run(fast, RunControl{});
-      EXPECT_EQ(rest.outcome, RunOutcome::Halted) << what;
-      ExpectSameMachine(fast, Reference(p.machine, r.executed + rest.executed), what + ", rest");
+      EXPECT_NE(r.outcome, RunOutcome::Interrupted) << w.name << ": never came to an end";
+      EXPECT_NE(r.outcome, RunOutcome::EndlessLoop) << w.name;
     }
   }
 }
 
 TEST(FastRun, ThePollComesAboutEverySoManyInstructions) {
-  const MachineState program = HaltingPrograms()[1].machine;  // multiplication: 8 per round
-  for (uint64_t every : {50u, 200u, 500u}) {
+  const MachineState program = bench::Multiplication();  // a branch every 8 instructions
+  for (uint64_t every : {1u, 50u, 200u, 500u, 100'000u}) {
     StopAfter recorder;
     RunControl control;
     control.poll = StopAfterPoll;
@@ -195,29 +136,32 @@ TEST(FastRun, ThePollComesAboutEverySoManyInstructions) {
     control.pollEvery = every;
     MachineState m = program;
     const RunResult r = machine::Run(m, control);
-    ASSERT_GT(recorder.counts.size(), 3u) << every << " " << r.executed << " " << int(r.outcome);
-    for (size_t i = 3; i < recorder.counts.size(); ++i) {
+    ASSERT_EQ(r.outcome, RunOutcome::Halted);
+    ASSERT_GE(recorder.counts.size(), r.executed / (every + 8)) << every;
+    for (size_t i = 1; i < recorder.counts.size(); ++i) {
       const uint64_t gap = recorder.counts[i] - recorder.counts[i - 1];
-      EXPECT_GE(gap, every / 2) << every;
-      EXPECT_LE(gap, every * 2) << every;
+      EXPECT_GE(gap, every) << every;
+      EXPECT_LE(gap, every + 8) << every;
     }
   }
 }
 
 TEST(FastRun, RunsToAnAddressEqualSingleInstructions) {
-  for (const NamedProgram& p : HaltingPrograms()) {
-    for (uint16_t stop : {0, 1, 3, 5, 9, 11, 12, 13, 100, 200, 300, 511}) {
+  for (const Workload& w : RunWorkloads()) {
+    // Code, data that ST writes (20, 30, 40, 100, 101), cells whose instruction ST rewrites
+    // (1, 6, 13), the wrap (0, 511), and cells never reached.
+    for (uint16_t stop : {0, 1, 3, 5, 6, 9, 11, 12, 13, 20, 30, 40, 100, 101, 200, 300, 511}) {
       RunControl control;
       control.stopAddress = stop;
-      MachineState fast = p.machine;
+      MachineState fast = w.machine;
       const RunResult r = machine::Run(fast, control);
-      MachineState slow = p.machine;
+      MachineState slow = w.machine;
       uint64_t count = 0;
       while (!slow.Halted && slow.CP != stop) {
         ExecuteInstruction(slow);
         ++count;
       }
-      const std::string what = std::string(p.name) + " to " + std::to_string(stop);
+      const std::string what = w.name + " to " + std::to_string(stop);
       EXPECT_EQ(r.outcome, slow.Halted ? RunOutcome::Halted : RunOutcome::ReachedAddress) << what;
       EXPECT_EQ(r.executed, count) << what;
       ExpectSameMachine(fast, slow, what);
@@ -227,7 +171,7 @@ TEST(FastRun, RunsToAnAddressEqualSingleInstructions) {
 
 // Programs that can never halt, and programs that look alike but do halt.
 struct LoopCase {
-  const char* name;
+  std::string name;
   MachineState machine;
   RunOutcome want;
   uint64_t verdictWithin;  // instructions
@@ -235,40 +179,16 @@ struct LoopCase {
 
 std::vector<LoopCase> LoopCases() {
   std::vector<LoopCase> cases;
-  cases.push_back({"jump to itself", Program({{7, MakeInstruction(kBR, 7)}}), RunOutcome::EndlessLoop, 10});
+  for (const Workload& w : EndlessWorkloads()) {
+    const uint64_t within = w.name == "counter that wraps after 4096 rounds" ? 5 * 4096 * 4
+                            : w.name == "round and round the wrap without a branch" ? 512 * 8
+                                                                                      : 1000;
+    cases.push_back({w.name, w.machine, RunOutcome::EndlessLoop, within});
+  }
   {
     MachineState m = Program({{0, MakeInstruction(kBR, 0)}});
-    m.CP = 0;
     m.AC = 5;  // Z stale and true
     cases.push_back({"jump to itself with AC set by hand", m, RunOutcome::EndlessLoop, 10});
-  }
-  cases.push_back({"writes memory but comes back to the same values",
-                   Program({
-                       {0, MakeInstruction(kLD, 100)},
-                       {1, MakeInstruction(kADD, 101)},
-                       {2, MakeInstruction(kST, 100)},  // 5 -> 6
-                       {3, MakeInstruction(kDEC, 0)},
-                       {4, MakeInstruction(kST, 100)},  // 6 -> 5
-                       {5, MakeInstruction(kBR, 0)},
-                       {100, 5}, {101, 1},
-                   }),
-                   RunOutcome::EndlessLoop, 1000});
-  cases.push_back({"counter that wraps after 4096 rounds",
-                   Program({
-                       {0, MakeInstruction(kLD, 100)},
-                       {1, MakeInstruction(kADD, 101)},
-                       {2, MakeInstruction(kST, 100)},
-                       {3, MakeInstruction(kCLR, 0)},
-                       {4, MakeInstruction(kBR, 0)},
-                       {101, 1},
-                   }),
-                   RunOutcome::EndlessLoop, 5 * 4096 * 4});
-  {
-    MachineState m;
-    for (uint16_t a = 0; a < kMemoryWords; ++a) m.Memory[a] = MakeInstruction(kCLR, 0);
-    ResetRegisters(m);
-    cases.push_back({"round and round the wrap without a branch", m, RunOutcome::EndlessLoop,
-                     512 * 8});
   }
   {
     // A round of 50 times 4096 inner rounds: a period of about a million instructions.

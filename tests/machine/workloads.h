@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/workloads.h"
 #include "machine/machine.h"
 
 namespace workloads {
@@ -45,9 +46,13 @@ inline MachineState Countdown(uint16_t n) {
   });
 }
 
-// Programs that halt, each with something a fast run must get right.
+// Programs that halt, each with something a fast run must get right: the benchmarks' own
+// (the countdown with fewer outer rounds), then one for each hard case.
 inline std::vector<Workload> HaltingWorkloads() {
   std::vector<Workload> w;
+  w.push_back({"benchmark countdown, 8 rounds", bench::Countdown(8)});
+  w.push_back({"benchmark multiplication", bench::Multiplication()});
+  w.push_back({"benchmark array sum", bench::ArraySum()});
   w.push_back({"countdown", Countdown(3000)});
   w.push_back({"multiplication", Program({
                                      {0, MakeInstruction(kLD, 100)},
