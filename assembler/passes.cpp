@@ -20,9 +20,11 @@ void AddError(AssemblerState& s, uint32_t lineNo, uint8_t code) {
   s.Errors.push_back(ErrorEntry{lineNo, code});
 }
 
-// After a failed operation the assembly stops; files it still holds are let go.
+// After a failed operation the assembly stops; files it still holds are let go, and a link
+// map or object image not yet complete never takes the place of the one on disk.
 void LetGo(platform::RecordFile& file) {
-  if (file.fd >= 0) platform::CloseRecordFile(file);
+  if (!file.tempPath.empty()) platform::AbandonRecordFile(file);
+  else if (file.fd >= 0) platform::CloseRecordFile(file);
 }
 void LetGo(platform::TextReader& reader) {
   if (reader.fd >= 0) platform::CloseTextRead(reader);
@@ -66,7 +68,7 @@ LinkRecord DecodeLinkRecord(const uint8_t* b) {
 // ---- pass 1 ----
 
 IoResult OpenLinkFile(AssemblerState& s, const std::string& baseName) {
-  return platform::CreateRecordFile(LinkFileOf(baseName), kLinkRecordSize, s.LinkFile);
+  return platform::CreateRecordFileReplacing(LinkFileOf(baseName), kLinkRecordSize, s.LinkFile);
 }
 
 IoResult WriteLinkRecord(AssemblerState& s) {
@@ -114,7 +116,7 @@ IoResult AssembleSource(AssemblerState& s, const std::string& baseName) {
 // ---- pass 2 ----
 
 IoResult CreateObjectFile(AssemblerState& s, const std::string& baseName) {
-  const IoResult r = platform::CreateRecordFile(ObjectFileOf(baseName), kObjectRecordSize, s.ObjectFile);
+  const IoResult r = platform::CreateRecordFileReplacing(ObjectFileOf(baseName), kObjectRecordSize, s.ObjectFile);
   if (r != kIoOk) return r;
   // The image is complete before any word is placed.
   static const std::array<uint8_t, kObjectWords * kObjectRecordSize> zeros{};

@@ -129,6 +129,76 @@ std::string ResolveTarget(const std::string& name) {
   return name;
 }
 
+
+// Gives up a replacement: the temporary file goes, the target stays as it was.
+void DropReplacement(int& fd, std::string& tempPath) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+  tempPath.clear();
+}
+
+// Opens a temporary file beside `name` that will take its place when committed. A file the
+// user may not write stays protected, even where the folder would let a new file be
+// renamed over it; the replacement keeps the old file's permissions.
+IoResult BeginReplacement(const std::string& name, std::string& path, std::string& tempPath, int& fd) {
+  path = ResolveTarget(name);
+  if (FaultHere()) return InjectedResult();
+  mode_t mode = 0666;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return kIoAccessDenied;
+    if (::access(path.c_str(), W_OK) != 0) return LastError();
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string temp = DirectoryOf(path) + "/.tarkino-XXXXXX";
+  std::vector<char> buf(temp.begin(), temp.end());
+  buf.push_back('\0');
+  fd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return LastError();
+  tempPath = buf.data();
+  if (::fchmod(fd, mode) != 0) {
+    const IoResult e = LastError();
+    DropReplacement(fd, tempPath);
+    return e;
+  }
+  return kIoOk;
+}
+
+// The data reaches the disk before the new file takes the old one's name; on any failure
+// the temporary file is removed and the old file is untouched.
+IoResult CommitReplacement(int& fd, std::string& tempPath, const std::string& path) {
+  IoResult result = kIoOk;
+  if (FaultHere()) result = InjectedResult();
+  else if (::fsync(fd) != 0) result = LastError();
+  if (result == kIoOk) {
+    const bool fault = FaultHere();
+    const int rc = ::close(fd);
+    fd = -1;
+    if (fault) result = InjectedResult();
+    else if (rc != 0) result = LastError();
+  }
+  if (result == kIoOk) {
+    if (FaultHere()) result = InjectedResult();
+    else if (::rename(tempPath.c_str(), path.c_str()) != 0) result = LastError();
+  }
+  if (result != kIoOk) {
+    DropReplacement(fd, tempPath);
+    return result;
+  }
+  tempPath.clear();
+  const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);  // best effort: the rename itself has already happened
+    ::close(dir);
+  }
+  return kIoOk;
+}
+
 }  // namespace
 
 IoResult IoResultFromErrno(int err) {
@@ -222,34 +292,7 @@ IoResult CreateText(const std::string& name, TextWriter& writer) {
 
 IoResult CreateTextReplacing(const std::string& name, TextWriter& writer) {
   writer = TextWriter{};
-  writer.path = ResolveTarget(name);
-  if (FaultHere()) return InjectedResult();
-  mode_t mode = 0666;
-  struct stat st {};
-  if (::stat(writer.path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return kIoAccessDenied;
-    // A file the user may not write stays protected, even where the folder would let
-    // a new file be renamed over it.
-    if (::access(writer.path.c_str(), W_OK) != 0) return LastError();
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  std::string temp = DirectoryOf(writer.path) + "/.tarkino-XXXXXX";
-  std::vector<char> buf(temp.begin(), temp.end());
-  buf.push_back('\0');
-  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return LastError();
-  writer.fd = fd;
-  writer.tempPath = buf.data();
-  if (::fchmod(fd, mode) != 0) {
-    const IoResult e = LastError();
-    AbandonTextWrite(writer);
-    return e;
-  }
-  return kIoOk;
+  return BeginReplacement(name, writer.path, writer.tempPath, writer.fd);
 }
 
 IoResult WriteTextLine(TextWriter& writer, std::string_view text) {
@@ -263,47 +306,15 @@ IoResult WriteTextLine(TextWriter& writer, std::string_view text) {
 
 IoResult CloseTextWrite(TextWriter& writer) {
   if (writer.fd < 0) return kIoFileNotOpen;
-  if (writer.tempPath.empty()) {
-    const bool fault = FaultHere();
-    const int rc = ::close(writer.fd);
-    writer.fd = -1;
-    if (fault) return InjectedResult();
-    return rc == 0 ? kIoOk : LastError();
-  }
-  // Replacement: the data reaches the disk before the new file takes the old one's name.
-  IoResult result = kIoOk;
-  if (FaultHere()) result = InjectedResult();
-  else if (::fsync(writer.fd) != 0) result = LastError();
-  if (result == kIoOk) {
-    const bool fault = FaultHere();
-    const int rc = ::close(writer.fd);
-    writer.fd = -1;
-    if (fault) result = InjectedResult();
-    else if (rc != 0) result = LastError();
-  }
-  if (result == kIoOk) {
-    if (FaultHere()) result = InjectedResult();
-    else if (::rename(writer.tempPath.c_str(), writer.path.c_str()) != 0) result = LastError();
-  }
-  if (result != kIoOk) {
-    AbandonTextWrite(writer);
-    return result;
-  }
-  writer.tempPath.clear();
-  const int dir = ::open(DirectoryOf(writer.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);  // best effort: the rename itself has already happened
-    ::close(dir);
-  }
-  return kIoOk;
+  if (!writer.tempPath.empty()) return CommitReplacement(writer.fd, writer.tempPath, writer.path);
+  const bool fault = FaultHere();
+  const int rc = ::close(writer.fd);
+  writer.fd = -1;
+  if (fault) return InjectedResult();
+  return rc == 0 ? kIoOk : LastError();
 }
 
-void AbandonTextWrite(TextWriter& writer) {
-  if (writer.fd >= 0) ::close(writer.fd);
-  writer.fd = -1;
-  if (!writer.tempPath.empty()) ::unlink(writer.tempPath.c_str());
-  writer.tempPath.clear();
-}
+void AbandonTextWrite(TextWriter& writer) { DropReplacement(writer.fd, writer.tempPath); }
 
 // ---- record files ----
 
@@ -366,7 +377,16 @@ IoResult FileLengthBytes(RecordFile& file, uint64_t& bytes) {
   return kIoOk;
 }
 
+IoResult CreateRecordFileReplacing(const std::string& name, size_t recordSize, RecordFile& file) {
+  file = RecordFile{};
+  file.recordSize = recordSize;
+  return BeginReplacement(name, file.path, file.tempPath, file.fd);
+}
+
+void AbandonRecordFile(RecordFile& file) { DropReplacement(file.fd, file.tempPath); }
+
 IoResult CloseRecordFile(RecordFile& file) {
+  if (file.fd >= 0 && !file.tempPath.empty()) return CommitReplacement(file.fd, file.tempPath, file.path);
   const bool fault = FaultHere();
   if (file.fd < 0) return kIoFileNotOpen;
   const int rc = ::close(file.fd);

@@ -64,6 +64,8 @@ void AbandonTextWrite(TextWriter& writer);
 struct RecordFile {
   int fd = -1;
   size_t recordSize = 1;
+  std::string path;      // the file the records are for
+  std::string tempPath;  // non-empty while writing a replacement
 };
 enum class RecordAccess { ReadOnly, ReadWrite };
 IoResult CreateRecordFile(const std::string& name, size_t recordSize, RecordFile& file);
@@ -78,7 +80,14 @@ IoResult ReadRecordsUpTo(RecordFile& file, void* records, size_t count, size_t& 
 // Writes `count` records; fewer stored is a short write (101).
 IoResult WriteRecords(RecordFile& file, const void* records, size_t count);
 IoResult FileLengthBytes(RecordFile& file, uint64_t& bytes);
+// For a replacement (CreateRecordFileReplacing) the close flushes the records to disk and
+// renames the temporary file over the old one; on failure the old file stays whole.
 IoResult CloseRecordFile(RecordFile& file);
+// Creates a record file that replaces `name` only when it is closed whole, as
+// CreateTextReplacing does for text.
+IoResult CreateRecordFileReplacing(const std::string& name, size_t recordSize, RecordFile& file);
+// Gives up a record file: closes it and removes a temporary file; the target is untouched.
+void AbandonRecordFile(RecordFile& file);
 
 IoResult DeleteFile(const std::string& name);
 

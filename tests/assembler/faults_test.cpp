@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, EveryOperationFails, ::testing::ValuesIn(kSc
                          });
 
 // Named operations of three small programs, and what the failure leaves on disk: the
-// assembly stops there, and nothing written before is repaired or deleted.
+// assembly stops there, and a link map or object image is either the complete one of an
+// assembly or not there; a half-written one never takes the place of a file.
 struct NamedFault {
   const char* operation;
   int program;  // 0: clean, 1: pass 1 error with an old image, 2: pass 2 error
@@ -91,35 +93,43 @@ const std::vector<std::string> kPrograms[] = {
 };
 
 using platform::FaultKind;
+// Operations of pass 1 for the two-line programs: 1 create the link map, 2 open the source,
+// 3 and 5 read the lines, 4 and 6 write their records, 7-9 flush, close and put the link map
+// in place, 10 close the source. Pass 2: 11 create the image, 12 write the zeros, 13 position
+// at the word, then the word (14) or its error's look-up in the link map (14-16), and three
+// operations to put the image in place.
 const NamedFault kNamedFaults[] = {
     // pass 1
     {"create link map", 0, 1, FaultKind::Errno, EACCES, 5, -1, -1},
-    {"open source", 0, 2, FaultKind::Errno, ENOENT, 2, 0, -1},
-    {"read first line", 0, 3, FaultKind::Errno, EIO, 162, 0, -1},
-    {"read second line", 0, 5, FaultKind::Errno, EIO, 162, 5, -1},
-    {"write first record", 0, 4, FaultKind::Errno, ENOSPC, 101, 0, -1},
-    {"short write of a record", 0, 6, FaultKind::ShortWrite, 0, 101, 7, -1},
-    {"close link map", 0, 7, FaultKind::Errno, EIO, 162, 10, -1},
-    {"close source", 0, 8, FaultKind::Errno, EIO, 162, 10, -1},
+    {"open source", 0, 2, FaultKind::Errno, ENOENT, 2, -1, -1},
+    {"read first line", 0, 3, FaultKind::Errno, EIO, 162, -1, -1},
+    {"write first record", 0, 4, FaultKind::Errno, ENOSPC, 101, -1, -1},
+    {"read second line", 0, 5, FaultKind::Errno, EIO, 162, -1, -1},
+    {"short write of a record", 0, 6, FaultKind::ShortWrite, 0, 101, -1, -1},
+    {"flush link map", 0, 7, FaultKind::Errno, EIO, 162, -1, -1},
+    {"close link map", 0, 8, FaultKind::Errno, EIO, 162, -1, -1},
+    {"put link map in place", 0, 9, FaultKind::Errno, EACCES, 5, -1, -1},
+    {"close source", 0, 10, FaultKind::Errno, EIO, 162, 10, -1},
     // pass 2
-    {"create object image", 0, 9, FaultKind::Errno, EACCES, 5, 10, -1},
-    {"write the zero image", 0, 10, FaultKind::Errno, ENOSPC, 101, 10, 0},
-    {"short write of the zero image", 0, 10, FaultKind::ShortWrite, 0, 101, 10, 512},
-    {"position at the word", 0, 11, FaultKind::Errno, EINVAL, 12, 10, 1024},
-    {"write the word", 0, 12, FaultKind::Errno, ENOSPC, 101, 10, 1024},
-    {"close object image", 0, 13, FaultKind::Errno, EIO, 162, 10, 1024},
+    {"create object image", 0, 11, FaultKind::Errno, EACCES, 5, 10, -1},
+    {"write the zero image", 0, 12, FaultKind::Errno, ENOSPC, 101, 10, -1},
+    {"short write of the zero image", 0, 12, FaultKind::ShortWrite, 0, 101, 10, -1},
+    {"position at the word", 0, 13, FaultKind::Errno, EINVAL, 12, 10, -1},
+    {"write the word", 0, 14, FaultKind::Errno, ENOSPC, 101, 10, -1},
+    {"flush object image", 0, 15, FaultKind::Errno, EIO, 162, 10, -1},
+    {"put object image in place", 0, 17, FaultKind::Errno, EROFS, 5, 10, -1},
     // after errors of pass 1
-    {"delete link map", 1, 9, FaultKind::Errno, EACCES, 5, 10, 1024},
-    {"look for the old image", 1, 10, FaultKind::Errno, EMFILE, 4, -1, 1024},
-    {"old image taken as absent", 1, 10, FaultKind::Errno, ENOENT, 0, -1, 1024},
-    {"close the old image", 1, 11, FaultKind::Errno, EIO, 162, -1, 1024},
-    {"delete the old image", 1, 12, FaultKind::Errno, EACCES, 5, -1, 1024},
+    {"delete link map", 1, 11, FaultKind::Errno, EACCES, 5, 10, 1024},
+    {"look for the old image", 1, 12, FaultKind::Errno, EMFILE, 4, -1, 1024},
+    {"old image taken as absent", 1, 12, FaultKind::Errno, ENOENT, 0, -1, 1024},
+    {"close the old image", 1, 13, FaultKind::Errno, EIO, 162, -1, 1024},
+    {"delete the old image", 1, 14, FaultKind::Errno, EACCES, 5, -1, 1024},
     // the line of a faulty word, read back from the link map
-    {"reopen link map", 2, 12, FaultKind::Errno, EMFILE, 4, 10, 1024},
-    {"read link map", 2, 13, FaultKind::Errno, EIO, 162, 10, 1024},
-    {"close link map after reading", 2, 14, FaultKind::Errno, EIO, 162, 10, 1024},
-    {"close object image after errors", 2, 15, FaultKind::Errno, EIO, 162, 10, 1024},
-    {"delete object image", 2, 18, FaultKind::Errno, EACCES, 5, 10, 1024},
+    {"reopen link map", 2, 14, FaultKind::Errno, EMFILE, 4, 10, -1},
+    {"read link map", 2, 15, FaultKind::Errno, EIO, 162, 10, -1},
+    {"close link map after reading", 2, 16, FaultKind::Errno, EIO, 162, 10, -1},
+    {"flush object image after errors", 2, 17, FaultKind::Errno, EIO, 162, 10, -1},
+    {"delete object image", 2, 22, FaultKind::Errno, EACCES, 5, 10, 1024},
 };
 
 class NamedFaults : public AssemblyTest, public ::testing::WithParamInterface<NamedFault> {};
@@ -135,9 +145,35 @@ TEST_P(NamedFaults, StopsThereWithTheCode) {
   const auto object = ObjectBytes();
   EXPECT_EQ(link ? long(link->size()) : -1, f.linkBytes);
   EXPECT_EQ(object ? long(object->size()) : -1, f.objectBytes);
-  if (object && f.program == 0 && f.objectBytes == 1024) {
-    const bool wordWritten = f.failAt > 12;
-    EXPECT_EQ(Words()[0], wordWritten ? 07000 : 0);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".tarkino-", 0), std::string::npos)
+        << "temporary file left: " << entry.path();
+  }
+}
+
+// A failed assembly leaves the files of the one before it whole: here an older complete
+// assembly stays loadable after the new link map's write fails halfway.
+TEST_F(AssemblyTest, AFailedAssemblyKeepsTheEarlierFilesWhole) {
+  WriteSource({"      LD /X", "X     DATA 7", "      END"});
+  ASSERT_EQ(assembler::AssembleProgram(state, Base()), platform::kIoOk);
+  const auto link = LinkBytes();
+  const auto object = ObjectBytes();
+  ASSERT_TRUE(link && object);
+  WriteSource({"      CLR", "      DEC", "      HALT", "      END"});
+  for (uint64_t k = 1;; ++k) {
+    platform::SetFaultPlan({k, FaultKind::ShortWrite, 0, true});
+    const platform::IoResult r = assembler::AssembleProgram(state, Base());
+    const bool triggered = platform::FaultTriggered();
+    platform::ClearFaults();
+    if (!triggered) break;
+    EXPECT_NE(r, platform::kIoOk) << "operation " << k;
+    const auto linkNow = LinkBytes();
+    const auto objectNow = ObjectBytes();
+    // Pass 1 failed: both files are the earlier ones; pass 2 failed: the new link map
+    // and the earlier image.
+    ASSERT_TRUE(linkNow && objectNow) << "operation " << k;
+    EXPECT_TRUE(*linkNow == *link || linkNow->size() == 4 * 5) << "operation " << k;
+    EXPECT_EQ(*objectNow, *object) << "operation " << k;
   }
 }
 
@@ -158,7 +194,7 @@ TEST_F(AssemblyTest, FailureReachesTheFatalErrorBox) {
         platform::ConsoleBackend b = platform::HeadlessBackend();
         b.waitForKey = +[] { fprintf(stderr, "box:%s|", platform::RowText(13).c_str()); };
         platform::SetConsoleBackend(b);
-        platform::SetFaultPlan({10, platform::FaultKind::ShortWrite, 0, false});
+        platform::SetFaultPlan({12, platform::FaultKind::ShortWrite, 0, false});
         program::CheckIo(assembler::AssembleProgram(Base()));
       },
       ::testing::ExitedWithCode(1), "box:.*\\*\\*\\* ERROR FATAL \\*\\*\\* : Disco lleno\\.");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "assembler/assembler.h"
+#include "assembler/passes.h"
 #include "console/execution_menu.h"
 #include "console/panels.h"
 #include "console/toolkit.h"
@@ -272,6 +273,18 @@ TEST_P(FaultSweep, OneBoxAndTheOldOrNewSourceWhole) {
   }
   const uint64_t operations = clean.report.operations;
   ASSERT_GT(operations, 2u);
+  // A link map that pass 1 wrote whole for the new text may stay when a later step fails
+  // (the deletion after errors, for one): whole, it is no partial file.
+  std::optional<std::string> passOneLink;
+  if (after.source) {
+    testing_support::ScratchDir side;
+    testing_support::WriteBytes(side.path / "P.TRK", *after.source);
+    platform::ClearFaults();
+    assembler::AssemblerState pass;
+    if (assembler::AssembleSource(pass, (side.path / "P").string()) == platform::kIoOk) {
+      passOneLink = Contents(side.path / "P.LNK");
+    }
+  }
 
   for (const FaultKindCase& kind : kKinds) {
     for (const bool persistent : {false, true}) {
@@ -291,7 +304,10 @@ TEST_P(FaultSweep, OneBoxAndTheOldOrNewSourceWhole) {
         for (const auto& [was, is, name] : {std::tuple{&before.object, &now.object, "P.OBJ"},
                                             std::tuple{&before.link, &now.link, "P.LNK"}}) {
           const auto& done = std::string(name) == "P.OBJ" ? after.object : after.link;
-          if (*is && *is != *was && *is != done) ++gTotals.partialDerived;
+          const bool partial = *is && *is != *was && *is != done &&
+                               !(std::string(name) == "P.LNK" && *is == passOneLink);
+          if (partial) ++gTotals.partialDerived;
+          EXPECT_FALSE(partial) << name << " is neither the earlier file nor the new one: " << Describe(*is);
         }
         if (!o.report.triggered) {
           EXPECT_EQ(o.exitCode, 0);
@@ -321,11 +337,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, FaultSweep, ::testing::ValuesIn(kScenarios), 
 });
 
 // After an assembly that a fault ended, the next start of the program still opens it: it
-// simulates a whole object image and link map, or offers the editor when there are none.
-// Disabled while the assembler writes its object image and link map in place: a fault in the
-// middle leaves them partial (a short image is then a fatal short read at every start, and
-// the program can no longer reach its editor).
-TEST(FaultSweepAfterwards, DISABLED_TheNextStartOpensTheProgramAfterAFailedAssembly) {
+// simulates a whole object image and link map, or offers the editor when there are none:
+// a fault in the middle of writing them never leaves them partial.
+TEST(FaultSweepAfterwards, TheNextStartOpensTheProgramAfterAFailedAssembly) {
   testing_support::ScratchDir dir;
   const fs::path previous = fs::current_path();
   fs::current_path(dir.path);
