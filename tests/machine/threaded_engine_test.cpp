@@ -35,13 +35,15 @@ uint64_t RandomBudget(std::mt19937& random) {
 TEST(ThreadedEngine, StretchesOfAnyLengthEqualSingleInstructions) {
   std::mt19937 random(2024);
   for (const Workload& w : HaltingWorkloads()) {
-    for (int trial = 0; trial < 4; ++trial) {
+    // Trial 0 spends a budget of 1 at every taken branch and every step past the last cell;
+    // the others take random budgets.
+    for (int trial = 0; trial < 5; ++trial) {
       Engine e;
       LoadEngine(e, w.machine, std::nullopt);
       MachineState reference = w.machine;
       uint64_t total = 0;
-      for (int stretch = 0; stretch < 100'000 && !reference.Halted; ++stretch) {
-        const uint64_t budget = RandomBudget(random);
+      for (int stretch = 0; stretch < 1'000'000 && !reference.Halted; ++stretch) {
+        const uint64_t budget = trial == 0 ? 1 : RandomBudget(random);
         const Stretch s = RunStretch(e, budget);
         total += s.executed;
         const std::string what = w.name + " after " + std::to_string(total);

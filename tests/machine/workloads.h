@@ -159,21 +159,23 @@ inline std::vector<Workload> EndlessWorkloads() {
     ResetRegisters(m);
     w.push_back({"round and round the wrap without a branch", m});
   }
-  // The instruction at 7 is rewritten every round, CLR and DEC in turn: a period of two
-  // rounds, with ST into a cell that is executed.
-  w.push_back({"rewrites an instruction in turn", Program({
-                                                      {0, MakeInstruction(kLD, 20)},
-                                                      {1, MakeInstruction(kST, 7)},
-                                                      {2, MakeInstruction(kST, 22)},
-                                                      {3, MakeInstruction(kLD, 21)},
-                                                      {4, MakeInstruction(kST, 20)},
-                                                      {5, MakeInstruction(kLD, 22)},
-                                                      {6, MakeInstruction(kST, 21)},
-                                                      {7, MakeInstruction(kHALT, 0)},
-                                                      {8, MakeInstruction(kBR, 0)},
-                                                      {20, MakeInstruction(kCLR, 0)},
-                                                      {21, MakeInstruction(kDEC, 0)},
-                                                  })});
+  // The loop's first instruction, where every round comes back, is rewritten by ST every
+  // round, CLR and DEC in turn, and what it did is stored: a period of a few rounds, with
+  // ST into a cell that is a branch target and executed.
+  w.push_back({"rewrites its first instruction in turn", Program({
+                                                             {0, MakeInstruction(kCLR, 0)},
+                                                             {1, MakeInstruction(kST, 23)},
+                                                             {2, MakeInstruction(kLD, 20)},
+                                                             {3, MakeInstruction(kST, 0)},
+                                                             {4, MakeInstruction(kST, 22)},
+                                                             {5, MakeInstruction(kLD, 21)},
+                                                             {6, MakeInstruction(kST, 20)},
+                                                             {7, MakeInstruction(kLD, 22)},
+                                                             {8, MakeInstruction(kST, 21)},
+                                                             {9, MakeInstruction(kBR, 0)},
+                                                             {20, MakeInstruction(kDEC, 0)},
+                                                             {21, MakeInstruction(kCLR, 0)},
+                                                         })});
   return w;
 }
 
