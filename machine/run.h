@@ -20,7 +20,7 @@ enum class RunOutcome : uint8_t {
 // executed so far; true stops the run there.
 using RunPoll = bool (*)(void* context, uint64_t executed);
 
-// About half a millisecond of running between two polls.
+// About a fifth of a millisecond of running between two polls.
 constexpr uint64_t kDefaultPollEvery = uint64_t{1} << 18;
 
 struct RunControl {
