@@ -17,12 +17,7 @@ namespace workloads {
 
 using namespace machine;
 
-inline MachineState Program(std::initializer_list<std::pair<uint16_t, uint16_t>> cells) {
-  MachineState m;
-  for (auto [a, w] : cells) m.Memory[a] = w;
-  ResetRegisters(m);
-  return m;
-}
+using bench::Program;
 
 inline uint16_t WithHighBits(uint16_t high, uint16_t word) {
   return static_cast<uint16_t>(high << 12 | word);
