@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/console.h"
@@ -66,11 +67,22 @@ void Blit() {
   SDL_UpdateWindowSurface(gWindow.window);
 }
 
+// A window only where the user sees it: on the desktop's own driver, or on the one named
+// by SDL_VIDEODRIVER. When the display cannot be reached, SDL goes on to a driver whose
+// windows nobody sees; the picture is then shown in the terminal instead.
+bool VisibleDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  if (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0) return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && std::strcmp(asked, driver) == 0;
+}
+
 void WindowOpen() {
   gWindow.fellBack = false;
   gWindow.picture = IndexedImage{};
   PrepareSdl();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !VisibleDriver()) {
     SDL_Quit();
     gWindow.fellBack = true;
   } else {

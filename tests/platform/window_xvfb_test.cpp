@@ -91,6 +91,15 @@ TEST(WindowOnXvfbTest, TheProbeChoosesTheWindowAndTheScreenShowsTheRaster) {
   setenv("DISPLAY", server.display.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
+  // The server takes its first clients a moment after it names its display.
+  const auto ready = std::chrono::steady_clock::now() + kCap;
+  Display* first = nullptr;
+  while ((first = XOpenDisplay(server.display.c_str())) == nullptr && std::chrono::steady_clock::now() < ready) {
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 50);
+  }
+  ASSERT_NE(first, nullptr) << "Xvfb takes no client";
+  XCloseDisplay(first);
   EXPECT_TRUE(platform::WindowDisplayPresent());
 
   platform::GraphicsSurface g;
