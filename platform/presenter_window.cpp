@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/presenter_braille.h"
@@ -23,6 +24,7 @@ struct WindowState {
   SDL_Window* window = nullptr;
   bool videoStarted = false;
   bool fellBack = false;
+  std::string whyFellBack;  // SDL's word on it, for tests and diagnostics
   int factor = 1;
   IndexedImage picture;  // what the window shows, kept to draw it again when uncovered
 };
@@ -82,7 +84,20 @@ void WindowOpen() {
   gWindow.fellBack = false;
   gWindow.picture = IndexedImage{};
   PrepareSdl();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !VisibleDriver()) {
+  // A desktop that is busy can refuse the first connection; a few more tries before the
+  // picture goes to the terminal.
+  bool visible = false;
+  for (int attempt = 0; attempt < 5 && !visible; ++attempt) {
+    visible = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && VisibleDriver();
+    if (!visible) {
+      gWindow.whyFellBack = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_Delay(20);
+    }
+  }
+  if (!visible) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    gWindow.whyFellBack = std::string(driver ? driver : "no video driver") + ": " + gWindow.whyFellBack;
     SDL_Quit();
     gWindow.fellBack = true;
   } else {
@@ -215,6 +230,7 @@ bool WindowPicture(RgbImage& picture) {
 }
 
 bool WindowFellBack() { return gWindow.fellBack; }
+const std::string& WindowFallBackReason() { return gWindow.whyFellBack; }
 const char* WindowTitle() { return gWindow.window != nullptr ? SDL_GetWindowTitle(gWindow.window) : ""; }
 
 }  // namespace platform

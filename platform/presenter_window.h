@@ -1,6 +1,8 @@
 // The picture in a window of its own (SDL2), for desktops whose terminal shows no pixels.
 #pragma once
 
+#include <string>
+
 #include "platform/graphics.h"
 
 namespace platform {
@@ -23,6 +25,7 @@ void PrepareSdl();
 bool WindowGeometry(int& x, int& y, int& width, int& height);
 bool WindowPicture(RgbImage& picture);
 bool WindowFellBack();  // the window could not be opened
+const std::string& WindowFallBackReason();
 const char* WindowTitle();  // "" when no window is open
 
 }  // namespace platform

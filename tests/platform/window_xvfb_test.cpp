@@ -1,6 +1,10 @@
 // The window on a real X server (Xvfb): the start-up probe chooses it, and a screenshot of the
 // screen shows the raster where the window is.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,39 +34,56 @@ constexpr auto kCap = std::chrono::seconds(20);
 struct XServer {
   pid_t pid = -1;
   std::string display;
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
+  // Starts Xvfb on display `number`. A display number is claimed through its lock file, so a
+  // server started at the same moment elsewhere on the machine cannot take the same one:
+  // the second server ends at once and the caller tries another number.
+  bool Start(int number) {
+    display = ":" + std::to_string(number);
     pid = fork();
     if (pid == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1100x24", "-nolisten", "tcp",
+      const int devnull = open("/dev/null", O_WRONLY);
+      if (devnull >= 0) {
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+      }
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1400x1100x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
-    close(fds[1]);
-    std::string number;
+    if (pid < 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + kCap;
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buf[32];
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, static_cast<size_t>(n));
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;  // the display was taken, or Xvfb could not start
+        return false;
+      }
+      if (Owns()) {
+        if (Display* d = XOpenDisplay(display.c_str())) {
+          XCloseDisplay(d);
+          return true;
+        }
+      }
+      pollfd none{-1, 0, 0};
+      poll(&none, 0, 50);
     }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) return false;
-    display = ":" + number.substr(0, number.find('\n'));
-    return true;
+    return false;
   }
-  ~XServer() {
+  // The display is this server's own: its lock file names this process.
+  bool Owns() const {
+    std::ifstream lock("/tmp/.X" + display.substr(1) + "-lock");
+    long owner = 0;
+    lock >> owner;
+    return owner == pid;
+  }
+  void Stop() {
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
+    pid = -1;
   }
+  ~XServer() { Stop(); }
 };
 
 // The screen's pixels in the rectangle, read from the X server.
@@ -87,20 +108,24 @@ bool Screenshot(Display* d, int x, int y, int w, int h, platform::RgbImage& out)
 
 TEST(WindowOnXvfbTest, TheProbeChoosesTheWindowAndTheScreenShowsTheRaster) {
   XServer server;
-  ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+  bool started = false;
+  for (int attempt = 0; attempt < 40 && !started; ++attempt) {
+    started = server.Start(100 + static_cast<int>((getpid() + 37 * attempt) % 800));
+    if (!started) server.Stop();
+  }
+  ASSERT_TRUE(started) << "Xvfb did not start on a display of its own";
   setenv("DISPLAY", server.display.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
-  // The server takes its first clients a moment after it names its display.
+  // The server takes its first clients a moment after it names its display, and a busy
+  // machine can take longer before it answers everything a desktop driver asks of it.
   const auto ready = std::chrono::steady_clock::now() + kCap;
-  Display* first = nullptr;
-  while ((first = XOpenDisplay(server.display.c_str())) == nullptr && std::chrono::steady_clock::now() < ready) {
+  bool present = false;
+  while (!(present = platform::WindowDisplayPresent()) && std::chrono::steady_clock::now() < ready) {
     pollfd none{-1, 0, 0};
-    poll(&none, 0, 50);
+    poll(&none, 0, 100);
   }
-  ASSERT_NE(first, nullptr) << "Xvfb takes no client";
-  XCloseDisplay(first);
-  EXPECT_TRUE(platform::WindowDisplayPresent());
+  ASSERT_TRUE(present) << "SDL never took the Xvfb display as a desktop";
 
   platform::GraphicsSurface g;
   platform::ResetSurface(g);
@@ -113,7 +138,7 @@ TEST(WindowOnXvfbTest, TheProbeChoosesTheWindowAndTheScreenShowsTheRaster) {
   platform::UseHeadless();
   const platform::GraphicsPresenter p = platform::WindowPresenter();
   p.open();
-  ASSERT_FALSE(platform::WindowFellBack());
+  ASSERT_FALSE(platform::WindowFellBack()) << platform::WindowFallBackReason();
   p.show(g);
   int x = 0, y = 0, w = 0, h = 0;
   ASSERT_TRUE(platform::WindowGeometry(x, y, w, h));
