@@ -147,7 +147,8 @@ constexpr Bound kCursorDown{"memory cursor down", 76, 100};
 constexpr Bound kCursorUp{"memory cursor up", 76, 100};
 constexpr Bound kStep{"a step (the execution panel moves on by a row)", 658, 800};
 constexpr Bound kRunningBox{"a long run, up to and with its running box", 478, 560};
-constexpr Bound kRunningCount{"the running box's count, updated", 60, 80};
+// All of the count's digits may change between two updates on a busy machine.
+constexpr Bound kRunningCount{"the running box's count, updated", 60, 100};
 constexpr Bound kShortRun{"a run of 20,000 instructions to HALT, with the HALT notice", 1107, 1300};
 constexpr Bound kTypedCharacter{"a character typed in the editor", 61, 80};
 constexpr Bound kPageDown{"a page down in the editor (22 new rows of text)", 517, 650};
