@@ -149,6 +149,12 @@ std::vector<SignalCase> SignalCases() {
   return cases;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 class EndedBySignal : public ProgramOnTerminal, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(EndedBySignal, TerminalModesAndScreenComeBackAndUnsavedTextIsRescued) {
@@ -174,7 +180,12 @@ TEST_P(EndedBySignal, TerminalModesAndScreenComeBackAndUnsavedTextIsRescued) {
   ASSERT_TRUE(Exists("modes-after.txt"));
   EXPECT_EQ(File("modes-after.txt"), File("modes-before.txt"));
   const int status = std::atoi(File("status.txt").c_str());
-  EXPECT_GT(status, 128) << "the program did not end by the signal";
+  if (kSanitized && (c.signal == SIGSEGV || c.signal == SIGABRT)) {
+    // The sanitizer's own crash report comes last and ends the program its way.
+    EXPECT_NE(status, 0) << "the program did not fail";
+  } else {
+    EXPECT_GT(status, 128) << "the program did not end by the signal";
+  }
   // The terminal's view: main screen, cursor shown, cursor keys in their normal form.
   EXPECT_FALSE(s.screen.altScreen) << "still on the alternate screen";
   EXPECT_TRUE(s.screen.cursorVisible) << "cursor left hidden";
