@@ -58,12 +58,6 @@ std::string KittyDeleteCommand() { return "\x1b_Ga=d,d=I,i=" + std::to_string(kK
 
 namespace {
 
-void KittyOpen() {
-  const PictureTerminal& t = CurrentPictureTerminal();
-  t.suspend();
-  t.write("\x1b[0m\x1b[2J");
-}
-
 void KittyShow(const GraphicsSurface& g) {
   const PictureTerminal& t = CurrentPictureTerminal();
   int areaWidth = 0;
@@ -79,18 +73,14 @@ void KittyShow(const GraphicsSurface& g) {
   if (encoded) t.write("\x1b[H" + KittyShowCommands(png));
 }
 
-void KittyClose() {
-  const PictureTerminal& t = CurrentPictureTerminal();
-  t.write(KittyDeleteCommand() + "\x1b[0m\x1b[2J");
-  t.resume();
-}
+void KittyClose() { ClosePictureScreen(KittyDeleteCommand()); }
 
 }  // namespace
 
 GraphicsPresenter KittyPresenter() {
   GraphicsPresenter p;
   p.name = "kitty";
-  p.open = KittyOpen;
+  p.open = [] { OpenPictureScreen(); };
   p.show = KittyShow;
   p.readKey = [] { return ReadKey(); };
   p.close = KittyClose;

@@ -17,4 +17,10 @@ PictureTerminal RealPictureTerminal();
 void SetPictureTerminal(const PictureTerminal& terminal);
 const PictureTerminal& CurrentPictureTerminal();
 
+// What every picture inside the terminal does around itself: the text page gives way to a
+// cleared screen, and comes back after the picture (and `farewell`, the protocol's own
+// clean-up) is cleared away.
+void OpenPictureScreen();
+void ClosePictureScreen(std::string_view farewell = {});
+
 }  // namespace platform

@@ -82,12 +82,6 @@ void SixelPictureSize(int areaWidth, int areaHeight, int& width, int& height) {
 
 namespace {
 
-void SixelOpen() {
-  const PictureTerminal& t = CurrentPictureTerminal();
-  t.suspend();
-  t.write("\x1b[0m\x1b[2J");
-}
-
 void SixelShow(const GraphicsSurface& g) {
   const PictureTerminal& t = CurrentPictureTerminal();
   int areaWidth = 0;
@@ -99,18 +93,14 @@ void SixelShow(const GraphicsSurface& g) {
   t.write("\x1b[H" + EncodeSixel(ScaleSurfaceIndexed(g, width, height)));
 }
 
-void SixelClose() {
-  const PictureTerminal& t = CurrentPictureTerminal();
-  t.write("\x1b[0m\x1b[2J");
-  t.resume();
-}
+void SixelClose() { ClosePictureScreen(); }
 
 }  // namespace
 
 GraphicsPresenter SixelPresenter() {
   GraphicsPresenter p;
   p.name = "sixel";
-  p.open = SixelOpen;
+  p.open = [] { OpenPictureScreen(); };
   p.show = SixelShow;
   p.readKey = [] { return ReadKey(); };
   p.close = SixelClose;
