@@ -13,44 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/program_on_disk.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/platform/test_dir.h"
 
 namespace {
 
 using e2e::Key;
-
-constexpr uint16_t Op(int code, int address = 0) { return static_cast<uint16_t>(code << 9 | address); }
-constexpr int ST = 0, LD = 1, BR = 3, BZ = 4, DEC = 6, HALT = 7;
-
-std::string Le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-
-struct Line {
-  std::string text;
-  bool holdsWord = false;
-  uint16_t word = 0;
-};
-Line Code(const std::string& text, uint16_t word) { return {text, true, word}; }
-
-// The three files of an assembled program: its words from address 0 in line order, then
-// data words.
-void WriteProgram(const testing_support::ScratchDir& dir, const std::string& base,
-                  const std::vector<Line>& lines, const std::vector<std::pair<uint16_t, uint16_t>>& data) {
-  std::vector<uint16_t> memory(512, 0);
-  std::string source, link;
-  uint16_t address = 0;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    source += lines[k].text + "\r\n";
-    link += Le16(static_cast<uint16_t>(k + 1)) + Le16(address) + std::string(1, lines[k].holdsWord ? 1 : 0);
-    if (lines[k].holdsWord) memory[address++] = lines[k].word;
-  }
-  for (auto [a, w] : data) memory[a] = w;
-  std::string object;
-  for (uint16_t w : memory) object += Le16(w);
-  testing_support::WriteBytes(dir / (base + ".TRK"), source);
-  testing_support::WriteBytes(dir / (base + ".OBJ"), object);
-  testing_support::WriteBytes(dir / (base + ".LNK"), link);
-}
+using namespace e2e_programs;
 
 // At 0 three nested countdowns: hundreds of billions of instructions, no state twice. At
 // 17 one countdown of 4095 that halts. Then 40 lines of comment, so that the editor has
