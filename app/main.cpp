@@ -10,8 +10,8 @@
 #include "platform/graphics_probe.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
-#include "program/main_loop.h"
-#include "program/startup.h"
+#include "app/main_loop.h"
+#include "app/startup.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     std::fputs(kNeedsTerminalText, stderr);
     return 1;
   }
-  program::StartUp();
-  program::MainLoop();
+  app::StartUp();
+  app::MainLoop();
   platform::EndProgram(0);
 }

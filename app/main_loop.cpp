@@ -1,10 +1,10 @@
 // Main loop: one pass per program or per return from the editor, steered by the main-loop
 // flags; the name prompt and the questions that lead to the editor or to another program.
-#include "program/main_loop.h"
+#include "app/main_loop.h"
 
 #include "console/execution_menu.h"
 #include "console/main_screen.h"
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "datapath/datapath_view.h"
 #include "editor/editor.h"
 #include "platform/console.h"
@@ -14,7 +14,7 @@
 #include "program/program_files.h"
 #include "program/program_name.h"
 
-namespace program {
+namespace app {
 namespace {
 
 constexpr const char* kAskName = "Nombre del fichero fuente (.TRK) :                        ";
@@ -27,29 +27,29 @@ constexpr int kNameLength = 12;
 
 [[noreturn]] void EndNormally() {
   platform::ClearScreen();
-  ReleaseAllDynamicMemory();
+  program::ReleaseAllDynamicMemory();
   platform::EndProgram(0);
 }
 
 // One question box on the main screen, left there until the screen is redrawn.
 bool Ask(const char* text, int column) {
-  console::ClearMessageLines();
-  console::SetMessageLine(1, text);
-  console::ShowMessageBox(column, 12, 1);
-  return console::AskYesNo();
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, text);
+  toolkit::ShowMessageBox(column, 12, 1);
+  return toolkit::AskYesNo();
 }
 
 void AskForAnother(const char* text, int column) {
   if (Ask(text, column)) {
-    Flags().StartOver = true;
-    Flags().SourceExists = false;
+    program::Flags().StartOver = true;
+    program::Flags().SourceExists = false;
   }
 }
 
 void LoadProgram() {
-  LoadObjectImage();
-  LoadLinkMap();
-  Flags().ProgramLoaded = true;
+  program::LoadObjectImage();
+  program::LoadLinkMap();
+  program::Flags().ProgramLoaded = true;
   ShowProgramName();
 }
 
@@ -58,22 +58,22 @@ void LoadProgram() {
 void ShowProgramName() {
   platform::GotoXY(65, 25);
   // As typed: bytes of the name field, all printable 7-bit characters.
-  platform::Write(SourceFileName());
+  platform::Write(program::SourceFileName());
 }
 
 void AskFileName() {
-  console::SaveScreen();
-  console::ClearMessageLines();
-  console::SetMessageLine(1, kAskName);
-  console::ShowMessageBox(10, 12, 1);
-  console::ReadField(46, 13, kNameLength, console::FieldClass::NameChars);
-  if (console::FieldText().empty()) EndNormally();
-  ProgramName() = console::FieldText();
-  console::RestoreScreen();
-  CheckSourceExists();
-  if (Flags().SourceExists) return;
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, kAskName);
+  toolkit::ShowMessageBox(10, 12, 1);
+  toolkit::ReadField(46, 13, kNameLength, toolkit::FieldClass::NameChars);
+  if (toolkit::FieldText().empty()) EndNormally();
+  program::ProgramName() = toolkit::FieldText();
+  toolkit::RestoreScreen();
+  program::CheckSourceExists();
+  if (program::Flags().SourceExists) return;
   if (Ask(kNewFile, 12)) {
-    Flags().WantEditor = true;
+    program::Flags().WantEditor = true;
     return;
   }
   AskForAnother(kAnotherAfterNew, 12);
@@ -81,29 +81,29 @@ void AskFileName() {
 
 void AskNotAssembled() {
   if (Ask(kNotAssembled, 11)) {
-    Flags().WantEditor = true;
+    program::Flags().WantEditor = true;
     return;
   }
   AskForAnother(kAnotherAfterNotAssembled, 11);
 }
 
 void EditProgram() {
-  ReleaseAllDynamicMemory();
+  program::ReleaseAllDynamicMemory();
   editor::RunEditor();
-  console::AllocateScreenSave();
+  toolkit::AllocateScreenSave();
   platform::ClearScreen();
 }
 
 void MainLoop() {
-  MainLoopFlags& flags = Flags();
+  program::MainLoopFlags& flags = program::Flags();
   const console::SimulatorHooks hooks{EditProgram, datapath::RunDataPathView};
   do {
-    ReleaseAllDynamicMemory();
+    program::ReleaseAllDynamicMemory();
     flags.StartOver = false;
     flags.IsAssembled = false;
     flags.WantEditor = false;
     flags.ProgramLoaded = false;
-    console::AllocateScreenSave();
+    toolkit::AllocateScreenSave();
     console::DrawMainScreen();
     if (!flags.SourceExists) AskFileName();
     if (flags.WantEditor) {
@@ -112,7 +112,7 @@ void MainLoop() {
       flags.SourceExists = true;
       flags.WantEditor = false;
     }
-    if (flags.SourceExists) CheckAssembled();
+    if (flags.SourceExists) program::CheckAssembled();
     if (flags.IsAssembled) {
       LoadProgram();
     } else if (flags.SourceExists) {
@@ -124,13 +124,13 @@ void MainLoop() {
       console::DrawMainScreen();
     }
     if (flags.SourceExists && !flags.IsAssembled) {
-      CheckAssembled();
+      program::CheckAssembled();
       if (flags.IsAssembled) LoadProgram();
     }
     if (flags.ProgramLoaded) console::StartSimulation(hooks);
   } while (flags.StartOver);
   platform::ClearScreen();
-  ReleaseAllDynamicMemory();
+  program::ReleaseAllDynamicMemory();
 }
 
-}  // namespace program
+}  // namespace app

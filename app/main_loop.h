@@ -2,7 +2,7 @@
 // assembled program to the simulator, with its prompts and the way into the editor.
 #pragma once
 
-namespace program {
+namespace app {
 
 // Passes until one ends without StartOver; the caller then ends the program.
 void MainLoop();
@@ -15,4 +15,4 @@ void EditProgram();
 // The source file's name behind "Programa :" on row 25.
 void ShowProgramName();
 
-}  // namespace program
+}  // namespace app

@@ -1,11 +1,11 @@
 // Start-up of the simulator: main screen, welcome box until Enter.
-#include "program/startup.h"
+#include "app/startup.h"
 
 #include "console/main_screen.h"
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "platform/console.h"
 
-namespace program {
+namespace app {
 namespace {
 
 constexpr const char* kWelcome[10] = {
@@ -24,18 +24,18 @@ constexpr const char* kWelcome[10] = {
 }  // namespace
 
 void ShowWelcome() {
-  console::ClearMessageLines();
-  for (int i = 0; i < 10; ++i) console::SetMessageLine(i + 1, kWelcome[i]);
-  console::ShowMessageBox(15, 8, 10);
-  console::ReadKeyAmong("\r");
+  toolkit::ClearMessageLines();
+  for (int i = 0; i < 10; ++i) toolkit::SetMessageLine(i + 1, kWelcome[i]);
+  toolkit::ShowMessageBox(15, 8, 10);
+  toolkit::ReadKeyAmong("\r");
 }
 
 void StartUp() {
-  console::AllocateScreenSave();
+  toolkit::AllocateScreenSave();
   console::DrawMainScreen();
-  console::SaveScreen();
+  toolkit::SaveScreen();
   ShowWelcome();
-  console::RestoreScreen();
+  toolkit::RestoreScreen();
 }
 
-}  // namespace program
+}  // namespace app

@@ -1,9 +1,9 @@
 // Start-up: the main screen and the welcome box.
 #pragma once
 
-namespace program {
+namespace app {
 
 void StartUp();
 void ShowWelcome();
 
-}  // namespace program
+}  // namespace app

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/panels.h"
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "machine/machine.h"
 #include "machine/run.h"
 #include "platform/console.h"
@@ -46,11 +46,11 @@ uint64_t NowMs() { return gSimulator.nowMs ? gSimulator.nowMs() : SteadyMs(); }
 // The value of a field of digits; fields hold at most 4, so it always fits.
 unsigned FieldValue() {
   unsigned v = 0;
-  for (char c : FieldText()) v = v * 10 + static_cast<unsigned>(c - '0');
+  for (char c : toolkit::FieldText()) v = v * 10 + static_cast<unsigned>(c - '0');
   return v;
 }
 
-void WaitForEsc() { ReadKeyAmong("\x1b"); }
+void WaitForEsc() { toolkit::ReadKeyAmong("\x1b"); }
 
 void RedrawMachine() {
   const machine::MachineState& m = machine::Machine();
@@ -61,8 +61,8 @@ void RedrawMachine() {
 
 // A notice of our own, centred on the EJECUCION panel over the clean screen.
 void ShowRunBox(int n) {
-  RestoreScreen();
-  ShowCentredBox(2, 61, kExecutionFirstRow, kExecutionFirstRow + kExecutionRows - 1, n);
+  toolkit::RestoreScreen();
+  toolkit::ShowCentredBox(2, 61, kExecutionFirstRow, kExecutionFirstRow + kExecutionRows - 1, n);
 }
 
 struct RunWatch {
@@ -79,9 +79,9 @@ void DrawRunningBox(uint64_t executed) {
     second.append(first.size() - second.size() - count.size(), ' ');
   }
   second += count;
-  ClearMessageLines();
-  SetMessageLine(1, first);
-  SetMessageLine(2, second);
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, first);
+  toolkit::SetMessageLine(2, second);
   ShowRunBox(2);
 }
 
@@ -113,20 +113,20 @@ void RunWithNotices(std::optional<uint16_t> stop) {
   control.pollContext = &watch;
   if (gSimulator.pollEvery != 0) control.pollEvery = gSimulator.pollEvery;
   const machine::RunResult r = machine::Run(machine::Machine(), control);
-  RestoreScreen();
+  toolkit::RestoreScreen();
   if (r.outcome == machine::RunOutcome::Interrupted) {
-    ClearMessageLines();
-    SetMessageLine(1, run_text::kInterrupted);
+    toolkit::ClearMessageLines();
+    toolkit::SetMessageLine(1, run_text::kInterrupted);
     ShowRunBox(1);
     WaitForEsc();
-    RestoreScreen();
+    toolkit::RestoreScreen();
   } else if (r.outcome == machine::RunOutcome::EndlessLoop) {
-    ClearMessageLines();
-    SetMessageLine(1, run_text::kEndlessLoop);
-    SetMessageLine(2, run_text::kEndlessLoopEsc);
+    toolkit::ClearMessageLines();
+    toolkit::SetMessageLine(1, run_text::kEndlessLoop);
+    toolkit::SetMessageLine(2, run_text::kEndlessLoopEsc);
     ShowRunBox(2);
     WaitForEsc();
-    RestoreScreen();
+    toolkit::RestoreScreen();
   }
 }
 
@@ -138,7 +138,7 @@ SimulatorState& Simulator() { return gSimulator; }
 void ResetSimulator() { gSimulator = SimulatorState{}; }
 
 void RunToHalt() {
-  SaveScreen();
+  toolkit::SaveScreen();
   RunWithNotices(std::nullopt);
   RedrawMachine();
 }
@@ -153,21 +153,21 @@ void StepOnce() {
 
 void StepWithDataPath() {
   StepOnce();
-  SaveScreen();
+  toolkit::SaveScreen();
   if (gSimulator.hooks.runDataPathView) {
     gSimulator.hooks.runDataPathView(machine::Machine().OpCode);
   }
-  RestoreScreen();
+  toolkit::RestoreScreen();
 }
 
 void RunToAddress() {
-  SaveScreen();
-  ClearMessageLines();
-  SetMessageLine(1, kStopWhere);
-  ShowMessageBox(19, 12, 1);
-  ReadField(55, 13, 3, FieldClass::DigitChars);
-  if (FieldText().empty()) {
-    RestoreScreen();
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, kStopWhere);
+  toolkit::ShowMessageBox(19, 12, 1);
+  toolkit::ReadField(55, 13, 3, toolkit::FieldClass::DigitChars);
+  if (toolkit::FieldText().empty()) {
+    toolkit::RestoreScreen();
     return;
   }
   const unsigned v = FieldValue();
@@ -176,31 +176,31 @@ void RunToAddress() {
     RedrawMachine();
     return;
   }
-  ClearMessageLines();
-  SetMessageLine(1, kBadPosition);
-  ShowMessageBox(11, 17, 1);
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, kBadPosition);
+  toolkit::ShowMessageBox(11, 17, 1);
   WaitForEsc();
-  RestoreScreen();
+  toolkit::RestoreScreen();
 }
 
 void ModifyRegister() {
   machine::MachineState& m = machine::Machine();
-  SaveScreen();
+  toolkit::SaveScreen();
   bool done = false;
   while (!done) {
-    RestoreScreen();
-    ClearMessageLines();
-    SetMessageLine(1, kRegisterTitle);
-    SetMessageLine(2, kRegisterName);
-    SetMessageLine(3, kRegisterValue);
-    ShowMessageBox(17, 12, 3);
-    ReadField(41, 14, 2, FieldClass::NameChars);
-    if (FieldText().empty()) break;
-    const std::string name = FieldText();
+    toolkit::RestoreScreen();
+    toolkit::ClearMessageLines();
+    toolkit::SetMessageLine(1, kRegisterTitle);
+    toolkit::SetMessageLine(2, kRegisterName);
+    toolkit::SetMessageLine(3, kRegisterValue);
+    toolkit::ShowMessageBox(17, 12, 3);
+    toolkit::ReadField(41, 14, 2, toolkit::FieldClass::NameChars);
+    if (toolkit::FieldText().empty()) break;
+    const std::string name = toolkit::FieldText();
     bool bad = true;
     if (name == "A" || name == "CP") {
-      ReadField(36, 15, 4, FieldClass::DigitChars);
-      if (FieldText().empty()) break;
+      toolkit::ReadField(36, 15, 4, toolkit::FieldClass::DigitChars);
+      if (toolkit::FieldText().empty()) break;
       const unsigned v = FieldValue();
       // Z stays as the last instruction left it.
       if (name == "A" && v <= kLargestWord) {
@@ -213,61 +213,61 @@ void ModifyRegister() {
       done = !bad;
     }
     if (bad) {
-      ClearMessageLines();
-      SetMessageLine(1, kBadValueRetry1);
-      SetMessageLine(2, kBadValueRetry2);
-      SetMessageLine(3, kBadValueRetry3);
-      ShowMessageBox(17, 17, 3);
-      done = ReadKeyAmong("\r\x1b") == platform::kKeyEsc;
+      toolkit::ClearMessageLines();
+      toolkit::SetMessageLine(1, kBadValueRetry1);
+      toolkit::SetMessageLine(2, kBadValueRetry2);
+      toolkit::SetMessageLine(3, kBadValueRetry3);
+      toolkit::ShowMessageBox(17, 17, 3);
+      done = toolkit::ReadKeyAmong("\r\x1b") == platform::kKeyEsc;
     }
   }
-  RestoreScreen();
+  toolkit::RestoreScreen();
   DrawRegisters();
   DrawExecutionPanel(m.CP);
 }
 
 void SetPanelStart() {
-  SaveScreen();
-  ClearMessageLines();
-  SetMessageLine(1, kFirstPosition);
-  ShowMessageBox(30, 6, 1);
-  ReadField(63, 7, 3, FieldClass::DigitChars);
-  if (FieldText().empty()) {
-    RestoreScreen();
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, kFirstPosition);
+  toolkit::ShowMessageBox(30, 6, 1);
+  toolkit::ReadField(63, 7, 3, toolkit::FieldClass::DigitChars);
+  if (toolkit::FieldText().empty()) {
+    toolkit::RestoreScreen();
     return;
   }
   const unsigned v = FieldValue();
   if (v <= kLastPanelTop) {
     Panels().PanelTop = static_cast<uint16_t>(v);
-    RestoreScreen();
+    toolkit::RestoreScreen();
     DrawMemoryPanel(kMemoryFirstRow);
     return;
   }
-  ClearMessageLines();
-  SetMessageLine(1, kBadPosition);
-  ShowMessageBox(11, 12, 1);
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, kBadPosition);
+  toolkit::ShowMessageBox(11, 12, 1);
   WaitForEsc();
-  RestoreScreen();
+  toolkit::RestoreScreen();
 }
 
 void ModifyMemoryWord() {
   PanelState& panels = Panels();
   const uint16_t a = SelectedAddress();
   const int row = panels.SelectedRow;
-  SaveScreen();
-  ClearMessageLines();
-  SetMessageLine(1, std::string(kNewContent) +
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, std::string(kNewContent) +
                         panels.memoryAddressTexts[static_cast<size_t>(row - kMemoryFirstRow)] +
                         kNewContentEnd);
-  ShowMessageBox(30, row - 1, 1);
-  ReadField(72, row, 4, FieldClass::DigitChars);
-  if (FieldText().empty()) {
-    RestoreScreen();
+  toolkit::ShowMessageBox(30, row - 1, 1);
+  toolkit::ReadField(72, row, 4, toolkit::FieldClass::DigitChars);
+  if (toolkit::FieldText().empty()) {
+    toolkit::RestoreScreen();
     return;
   }
   const unsigned v = FieldValue();
   if (v <= kLargestWord) {
-    RestoreScreen();
+    toolkit::RestoreScreen();
     machine::Machine().Memory[a] = static_cast<uint16_t>(v);
     DrawMemoryPanel(row);
     for (const ExecutionRow& shown : panels.executionRows) {
@@ -278,11 +278,11 @@ void ModifyMemoryWord() {
     }
     return;
   }
-  ClearMessageLines();
-  SetMessageLine(1, kBadValue);
-  ShowMessageBox(15, 12, 1);
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, kBadValue);
+  toolkit::ShowMessageBox(15, 12, 1);
   WaitForEsc();
-  RestoreScreen();
+  toolkit::RestoreScreen();
 }
 
 void ExecuteMenuKey(uint8_t key) {
@@ -323,10 +323,10 @@ void ExecutionMenu() {
     ExecuteMenuKey(key);
     if (machine::Machine().Halted && !gSimulator.HaltNoticeShown) {
       gSimulator.HaltNoticeShown = true;
-      ClearMessageLines();
-      SetMessageLine(1, kHaltNotice1);
-      SetMessageLine(2, kHaltNotice2);
-      ShowMessageBox(1, 1, 2);
+      toolkit::ClearMessageLines();
+      toolkit::SetMessageLine(1, kHaltNotice1);
+      toolkit::SetMessageLine(2, kHaltNotice2);
+      toolkit::ShowMessageBox(1, 1, 2);
     }
   } while (!IsAny(key, 'S', 's') && !program::Flags().StartOver);
   platform::ClearScreen();

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "assembler/assembler.h"
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"
@@ -96,8 +96,8 @@ void TakeKey() {
 }
 
 void ShowOneLineBox(int column, int row, std::string_view utf8) {
-  console::SetMessageLine(1, utf8);
-  console::ShowMessageBox(column, row, 1);
+  toolkit::SetMessageLine(1, utf8);
+  toolkit::ShowMessageBox(column, row, 1);
 }
 
 void CreateEmptySource(const std::string& name) {
@@ -118,7 +118,7 @@ void RedrawEditor(Editor& e) {
 // text was saved.
 bool AskSaveOnLeave(Editor& e) {
   ShowOneLineBox(25, 13, kSaveQuestion);
-  if (!console::AskYesNo()) return true;
+  if (!toolkit::AskYesNo()) return true;
   const platform::IoResult r = SaveText(e);
   if (r == platform::kIoOk) return true;
   ShowFailureBox(r);
@@ -171,11 +171,11 @@ void DrawKeyLegend() {
 }
 
 void ShowFailureBox(platform::IoResult code) {
-  console::SaveScreen();
-  console::ClearMessageLines();
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
   ShowOneLineBox(15, 12, program::FatalIoMessage(code));
   TakeKey();
-  console::RestoreScreen();
+  toolkit::RestoreScreen();
   platform::NormalVideo();
 }
 
@@ -207,7 +207,7 @@ bool AssembleText(Editor& e) {
     ShowFailureBox(saved);
     return false;
   }
-  console::SaveScreen();
+  toolkit::SaveScreen();
   ShowOneLineBox(25, 10, kAssembling);
   // The page reaches the terminal when the program looks at the keyboard: this shows
   // the box while the assembler works.
@@ -217,9 +217,9 @@ bool AssembleText(Editor& e) {
     ShowErrorList();
   } else {
     ShowOneLineBox(15, 10, kAssembledOk);
-    console::ReadKeyAmong("\x1b");
+    toolkit::ReadKeyAmong("\x1b");
   }
-  console::RestoreScreen();
+  toolkit::RestoreScreen();
   platform::NormalVideo();
   return true;
 }
@@ -254,7 +254,7 @@ void ShowErrorList() {
     platform::LineEnd();
     platform::LineEnd();
     platform::Write(platform::Cp437(page + 1 < pages ? kMoreErrors : kBackToEditor));
-    console::ReadKeyAmong("\r");
+    toolkit::ReadKeyAmong("\r");
   }
 }
 

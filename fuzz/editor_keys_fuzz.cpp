@@ -7,7 +7,7 @@
 #include <string>
 
 #include "assembler/assembler.h"
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "editor/editor.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/console.h"
@@ -104,7 +104,7 @@ TARKINO_FUZZ_ENTRY(FuzzEditorKeys) {
   platform::SetConsoleBackend(backend);
   platform::HeadlessWhenScriptEnds(TypeTheWayOut);
   platform::ClearFaults();
-  console::ResetToolkit();
+  toolkit::ResetToolkit();
   program::ResetProgramNames();
   program::ProgramName() = "P";
   program::Flags().SourceExists = true;

@@ -9,7 +9,7 @@
 
 #include "console/execution_menu.h"
 #include "console/panels.h"
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "fuzz/fuzz_input.h"
 #include "machine/machine.h"
 #include "platform/console.h"
@@ -91,7 +91,7 @@ TARKINO_FUZZ_ENTRY(FuzzExecutionMenu) {
   platform::SetConsoleBackend(backend);
   platform::HeadlessWhenScriptEnds(TypeTheWayOut);
   platform::ClearFaults();
-  console::ResetToolkit();
+  toolkit::ResetToolkit();
   console::ResetPanels();
   console::ResetSimulator();
   console::Simulator().nowMs = FuzzClock;
@@ -113,7 +113,7 @@ TARKINO_FUZZ_ENTRY(FuzzExecutionMenu) {
     const auto* b = reinterpret_cast<const uint8_t*>(link.data() + k);
     map.push_back({static_cast<uint16_t>(b[0] | (b[1] << 8)), static_cast<uint16_t>(b[2] | (b[3] << 8)), b[4]});
   }
-  console::AllocateScreenSave();
+  toolkit::AllocateScreenSave();
 
   platform::HeadlessTypeAhead(keys);
   console::StartSimulation(console::SimulatorHooks{});

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "fuzz/fuzz_input.h"
 #include "machine/machine.h"
 #include "platform/console.h"
@@ -32,7 +32,7 @@ void ResetProgram() {
   platform::ResetConsole();
   platform::UseHeadless();
   platform::ClearFaults();
-  console::ResetToolkit();
+  toolkit::ResetToolkit();
   program::ResetProgramNames();
   program::ResetProgramFiles();
   machine::ResetMachine(machine::Machine());

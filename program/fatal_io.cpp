@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "platform/console.h"
 #include "platform/process.h"
 
@@ -34,9 +34,9 @@ std::string_view FatalIoMessage(platform::IoResult code) {
 }
 
 void FatalIoError(platform::IoResult code) {
-  console::ClearMessageLines();
-  console::SetMessageLine(1, FatalIoMessage(code));
-  console::ShowMessageBox(15, 12, 1);
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, FatalIoMessage(code));
+  toolkit::ShowMessageBox(15, 12, 1);
   platform::WaitForKey();
   // The key that ends the wait is the program's, not the shell's.
   if (platform::ReadKey() == 0 && platform::KeyPressed()) platform::ReadKey();

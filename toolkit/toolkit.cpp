@@ -1,12 +1,12 @@
 // Screen snapshot, message box and input field, drawn on the console page.
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 
 #include <algorithm>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
 
-namespace console {
+namespace toolkit {
 namespace {
 
 ToolkitState gToolkit;
@@ -130,4 +130,4 @@ bool AskYesNo() {
   return k == 's' || k == 'S';
 }
 
-}  // namespace console
+}  // namespace toolkit

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace toolkit {
 
 constexpr int kMessageLineCount = 21;
 constexpr size_t kMessageLineLength = 76;
@@ -43,4 +43,4 @@ uint8_t ReadKeyAmong(std::string_view accepted);
 // Reads keys until s, S, n or N; true for s or S.
 bool AskYesNo();
 
-}  // namespace console
+}  // namespace toolkit

@@ -7,10 +7,10 @@
 
 #include "console/execution_menu.h"
 #include "console/panels.h"
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "machine/machine.h"
 #include "program/fatal_io.h"
-#include "program/main_loop.h"
+#include "app/main_loop.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
 #include "tests/console/recording_console.h"
@@ -36,7 +36,7 @@ class MainLoop : public ::testing::Test {
     machine::ResetMachine(machine::Machine());
     console::ResetPanels();
     console::ResetSimulator();
-    console::ResetToolkit();
+    toolkit::ResetToolkit();
     testing_support::UseRecordingConsole();
   }
   void TearDown() override { std::filesystem::current_path(previous_); }
@@ -51,7 +51,7 @@ class MainLoop : public ::testing::Test {
   }
   void Run(const std::string& keys) {
     platform::HeadlessKeys(keys);
-    program::MainLoop();
+    app::MainLoop();
     EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
   }
   // Whether some page, while the program waited, showed `text`.
@@ -68,7 +68,7 @@ class MainLoop : public ::testing::Test {
 
 void RunToTheEnd(const std::string& keys) {
   platform::HeadlessKeys(keys);
-  program::MainLoop();
+  app::MainLoop();
   std::fprintf(stderr, "loop returned|");
 }
 

@@ -10,7 +10,7 @@
 #include "console/execution_menu.h"
 #include "console/main_screen.h"
 #include "console/panels.h"
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "machine/machine.h"
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -73,7 +73,7 @@ class Menu : public ::testing::Test {
     machine::ResetMachine(machine::Machine());
     console::ResetPanels();
     console::ResetSimulator();
-    console::ResetToolkit();
+    toolkit::ResetToolkit();
     testing_support::UseRecordingConsole();
     gHooks = {};
     gNow = 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assembler/assembler.h"
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "editor/editor.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -124,7 +124,7 @@ class EditorFixture : public ::testing::Test {
     platform::ResetConsole();
     UseRecordingConsole();
     platform::ClearFaults();
-    console::ResetToolkit();
+    toolkit::ResetToolkit();
     program::ResetProgramNames();
     program::ProgramName() = "P";
     program::Flags().SourceExists = true;

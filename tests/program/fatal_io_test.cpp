@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -25,9 +25,9 @@ TEST(FatalIoMessage, EveryCodeHasItsTextOf51Characters) {
   };
   for (auto [code, text] : cases) {
     EXPECT_EQ(program::FatalIoMessage(code), text) << int(code);
-    console::ResetToolkit();
-    console::SetMessageLine(1, program::FatalIoMessage(code));
-    EXPECT_EQ(console::Toolkit().messageLines[1].size(), 51u);
+    toolkit::ResetToolkit();
+    toolkit::SetMessageLine(1, program::FatalIoMessage(code));
+    EXPECT_EQ(toolkit::Toolkit().messageLines[1].size(), 51u);
   }
 }
 

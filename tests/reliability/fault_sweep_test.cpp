@@ -24,7 +24,7 @@
 #include "assembler/passes.h"
 #include "console/execution_menu.h"
 #include "console/panels.h"
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "editor/editor.h"
 #include "machine/machine.h"
 #include "platform/console.h"
@@ -32,7 +32,7 @@
 #include "platform/headless.h"
 #include "platform/process.h"
 #include "program/fatal_io.h"
-#include "program/main_loop.h"
+#include "app/main_loop.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
 #include "tests/platform/test_dir.h"
@@ -134,7 +134,7 @@ void SendReport() {
   gHeadlessReadKey = backend.readKey;
   backend.readKey = CountingReadKey;
   platform::SetConsoleBackend(backend);
-  console::ResetToolkit();
+  toolkit::ResetToolkit();
   console::ResetPanels();
   console::ResetSimulator();
   program::ResetProgramNames();
@@ -150,8 +150,8 @@ void SendReport() {
     program::Flags().SourceExists = true;
     editor::RunEditor();
   } else {
-    console::AllocateScreenSave();
-    program::MainLoop();
+    toolkit::AllocateScreenSave();
+    app::MainLoop();
   }
   platform::EndProgram(0);
 }

@@ -1,7 +1,7 @@
 // Message box, input field and screen snapshot.
 #include <gtest/gtest.h>
 
-#include "console/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 
@@ -12,14 +12,14 @@ class Toolkit : public ::testing::Test {
   void SetUp() override {
     platform::ResetConsole();
     platform::UseHeadless();
-    console::ResetToolkit();
+    toolkit::ResetToolkit();
   }
 };
 
 TEST_F(Toolkit, BoxIsAsWideAsTheLongestLine) {
-  console::SetMessageLine(1, "corta");
-  console::SetMessageLine(2, "más larga");
-  console::ShowMessageBox(10, 5, 2);
+  toolkit::SetMessageLine(1, "corta");
+  toolkit::SetMessageLine(2, "más larga");
+  toolkit::ShowMessageBox(10, 5, 2);
   EXPECT_EQ(platform::CellsText(10, 5, 11), "┌─────────┐");
   EXPECT_EQ(platform::CellsText(10, 6, 11), "│corta    │");
   EXPECT_EQ(platform::CellsText(10, 7, 11), "│más larga│");
@@ -32,65 +32,65 @@ TEST_F(Toolkit, BoxIsAsWideAsTheLongestLine) {
 }
 
 TEST_F(Toolkit, EmptyBoxAndLongLinesCut) {
-  console::ShowMessageBox(1, 1, 0);
+  toolkit::ShowMessageBox(1, 1, 0);
   EXPECT_EQ(platform::CellsText(1, 1, 2), "┌┐");
   EXPECT_EQ(platform::CellsText(1, 2, 2), "└┘");
-  console::SetMessageLine(1, std::string(90, 'x'));
-  EXPECT_EQ(console::Toolkit().messageLines[1].size(), 76u);
+  toolkit::SetMessageLine(1, std::string(90, 'x'));
+  EXPECT_EQ(toolkit::Toolkit().messageLines[1].size(), 76u);
 }
 
 TEST_F(Toolkit, FieldTakesItsClassUpToItsLength) {
   platform::HeadlessKeys("1a2\x7F" "34\r");
-  console::ReadField(20, 10, 3, console::FieldClass::DigitChars);
-  EXPECT_EQ(console::FieldText(), "123");
+  toolkit::ReadField(20, 10, 3, toolkit::FieldClass::DigitChars);
+  EXPECT_EQ(toolkit::FieldText(), "123");
   EXPECT_EQ(platform::CellsText(20, 10, 4), "123 ");
   EXPECT_EQ(platform::AttrAt(20, 10), 0x71);
 }
 
 TEST_F(Toolkit, BackspaceBlanksTheLastCharacter) {
   platform::HeadlessKeys("1234\b\r");
-  console::ReadField(20, 10, 3, console::FieldClass::DigitChars);
-  EXPECT_EQ(console::FieldText(), "12");
+  toolkit::ReadField(20, 10, 3, toolkit::FieldClass::DigitChars);
+  EXPECT_EQ(toolkit::FieldText(), "12");
   EXPECT_EQ(platform::CellsText(20, 10, 3), "12 ");
   EXPECT_EQ(platform::Console().cursorColumn, 22);
 }
 
 TEST_F(Toolkit, EscAndEmptyEnterGiveNothing) {
   platform::HeadlessKeys("PROG\x1B");
-  console::ReadField(1, 1, 12, console::FieldClass::NameChars);
-  EXPECT_EQ(console::FieldText(), "");
+  toolkit::ReadField(1, 1, 12, toolkit::FieldClass::NameChars);
+  EXPECT_EQ(toolkit::FieldText(), "");
   platform::HeadlessKeys("\b\r");
-  console::ReadField(1, 1, 12, console::FieldClass::NameChars);
-  EXPECT_EQ(console::FieldText(), "");
+  toolkit::ReadField(1, 1, 12, toolkit::FieldClass::NameChars);
+  EXPECT_EQ(toolkit::FieldText(), "");
 }
 
 TEST_F(Toolkit, ExtendedKeyScanCodeCountsAsACharacter) {
   platform::HeadlessKeys(platform::ExtendedKey(platform::scan::kUp) + " x\r");
-  console::ReadField(1, 1, 12, console::FieldClass::NameChars);
-  EXPECT_EQ(console::FieldText(), "Hx");  // the blank is not a name character
+  toolkit::ReadField(1, 1, 12, toolkit::FieldClass::NameChars);
+  EXPECT_EQ(toolkit::FieldText(), "Hx");  // the blank is not a name character
 }
 
 TEST_F(Toolkit, SnapshotBringsBackCharactersAndColoursNotCursor) {
   platform::GotoXY(5, 5);
   platform::HighVideo();
   platform::Write("hola");
-  console::SaveScreen();
-  console::SetMessageLine(1, "encima");
-  console::ShowMessageBox(3, 4, 1);
-  console::RestoreScreen();
+  toolkit::SaveScreen();
+  toolkit::SetMessageLine(1, "encima");
+  toolkit::ShowMessageBox(3, 4, 1);
+  toolkit::RestoreScreen();
   EXPECT_EQ(platform::CellsText(5, 5, 4), "hola");
   EXPECT_EQ(platform::AttrAt(5, 5), 0x0F);
   EXPECT_EQ(platform::CellsText(3, 4, 8), "        ");
   EXPECT_EQ(platform::Console().cursorColumn, 79);
-  console::RestoreScreen();  // again from the same snapshot
+  toolkit::RestoreScreen();  // again from the same snapshot
   EXPECT_EQ(platform::CellsText(5, 5, 4), "hola");
 }
 
 TEST_F(Toolkit, YesNoIgnoresOtherKeysAndTakesScanCodes) {
   platform::HeadlessKeys("xq" + platform::ExtendedKey(platform::scan::kDel));
-  EXPECT_TRUE(console::AskYesNo());  // Del's scan code 83 reads as S
+  EXPECT_TRUE(toolkit::AskYesNo());  // Del's scan code 83 reads as S
   platform::HeadlessKeys("\rN");
-  EXPECT_FALSE(console::AskYesNo());
+  EXPECT_FALSE(toolkit::AskYesNo());
 }
 
 }  // namespace
