@@ -94,7 +94,9 @@ void DrawMemoryPanel(int row) {
     const uint16_t a = static_cast<uint16_t>(gPanels.PanelTop + r - kMemoryFirstRow);
     const uint16_t c = m.Memory[a % machine::kMemoryWords] & machine::kWordMask;
     std::string& addressText = gPanels.memoryAddressTexts[static_cast<size_t>(r - kMemoryFirstRow)];
-    addressText = "[" + machine::DecimalText(a, true) + "]";
+    addressText = '[';
+    addressText += machine::DecimalText(a, true);
+    addressText += ']';
     WriteAt(63, r, addressText);
     WriteAt(70, r, RightAligned(c, 4));
     WriteAt(75, r, machine::OctalText(c));

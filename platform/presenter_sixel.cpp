@@ -35,7 +35,14 @@ std::string EncodeSixel(const IndexedImage& image) {
     if (!used[static_cast<size_t>(c)]) continue;
     const Rgb rgb = PaletteColour(static_cast<uint8_t>(c));
     auto percent = [](uint8_t v) { return std::to_string((v * 100 + 127) / 255); };
-    out += "#" + std::to_string(c) + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" + percent(rgb.b);
+    out += '#';
+    out += std::to_string(c);
+    out += ";2;";
+    out += percent(rgb.r);
+    out += ';';
+    out += percent(rgb.g);
+    out += ';';
+    out += percent(rgb.b);
   }
   std::vector<uint8_t> bits(static_cast<size_t>(image.width));
   for (int top = 0; top < image.height; top += 6) {
@@ -56,7 +63,8 @@ std::string EncodeSixel(const IndexedImage& image) {
       if (!any) continue;
       if (!firstColour) out += '$';  // back to the band's start for the next colour
       firstColour = false;
-      out += "#" + std::to_string(c);
+      out += '#';
+      out += std::to_string(c);
       // Trailing empty columns need not be sent.
       int end = image.width;
       while (end > 0 && bits[static_cast<size_t>(end) - 1] == 0) --end;

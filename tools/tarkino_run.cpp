@@ -295,8 +295,13 @@ std::string PlainReport(const machine::MachineState& m, const RunReport& run,
   for (const AddressRange& range : dumps) {
     for (uint32_t a = range.from; a <= range.to; ++a) {
       const uint16_t word = m.Memory[a];
-      out += "[" + PaddedLeft(std::to_string(a), 3) + "] " + PaddedLeft(std::to_string(word), 5) +
-             " " + machine::OctalText(word) + "\n";
+      out += '[';
+      out += PaddedLeft(std::to_string(a), 3);
+      out += "] ";
+      out += PaddedLeft(std::to_string(word), 5);
+      out += ' ';
+      out += machine::OctalText(word);
+      out += '\n';
     }
   }
   return out;
