@@ -106,12 +106,11 @@ void CreateEmptySource(const std::string& name) {
   program::CheckIo(platform::CloseTextWrite(writer));
 }
 
-// The whole editor screen again, the cursor where it was.
-void RedrawEditor(Editor& e) {
+// The frame and legend again; the loop draws the window before the next key.
+void RedrawEditor() {
   platform::NormalVideo();
   DrawEditorFrame();
   DrawKeyLegend();
-  RenderWindow(e, e.State.TopLine);
 }
 
 // The save question after Esc. True when the editor may end: the answer was no, or the
@@ -260,6 +259,8 @@ void ShowErrorList() {
 
 void EditorLoop(Editor& e) {
   for (;;) {
+    // The one place the window is drawn: from the text and cursor as the last key left them.
+    RenderWindow(e);
     ShowPosition(e.State);
     platform::GotoXY(e.State.CursorColumn, e.State.CursorRow);
     uint8_t key = platform::ReadKey();
@@ -294,7 +295,7 @@ void EditorLoop(Editor& e) {
         break;
       case Command::Leave:
         if (AskSaveOnLeave(e)) return;
-        RedrawEditor(e);
+        RedrawEditor();
         break;
     }
   }

@@ -1,4 +1,4 @@
-// The text buffer and the cursor: loading, the 22-row window, and the editing keys.
+// The text buffer and the cursor: loading, the editing keys, and drawing the 22-row window.
 #include "editor/text_buffer.h"
 
 #include <algorithm>
@@ -9,19 +9,12 @@
 namespace editor {
 namespace {
 
-void PlaceCursor(const Editor& e) { platform::GotoXY(e.State.CursorColumn, e.State.CursorRow); }
-
 // Line n (1-based) as a window row: its first 77 characters, blanks up to 77.
 std::string RowOf(const Editor& e, size_t n) {
   std::string row;
   if (n >= 1 && n <= LineCount(e)) row = e.Text.Lines[n - 1].substr(0, kWindowColumns);
   row.resize(kWindowColumns, ' ');
   return row;
-}
-
-void DrawRow(const Editor& e, int screenRow) {
-  platform::GotoXY(kFirstTextColumn, screenRow);
-  platform::Write(RowOf(e, e.State.TopLine + static_cast<size_t>(screenRow - kFirstTextRow)));
 }
 
 }  // namespace
@@ -61,18 +54,14 @@ void LoadText(Editor& e, const std::string& fileName) {
 void OpenView(Editor& e, const std::string& fileName) {
   LoadText(e, fileName);
   e.State = EditorState{};
-  RenderWindow(e, 1);
 }
 
-void RenderWindow(Editor& e, size_t top) {
-  e.State.TopLine = top;
-  for (int row = kFirstTextRow; row <= kLastTextRow; ++row) DrawRow(e, row);
-  PlaceCursor(e);
-}
-
-void RenderCurrentLine(Editor& e) {
-  DrawRow(e, e.State.CursorRow);
-  PlaceCursor(e);
+void RenderWindow(const Editor& e) {
+  for (int row = kFirstTextRow; row <= kLastTextRow; ++row) {
+    platform::GotoXY(kFirstTextColumn, row);
+    platform::Write(RowOf(e, e.State.TopLine + static_cast<size_t>(row - kFirstTextRow)));
+  }
+  platform::GotoXY(e.State.CursorColumn, e.State.CursorRow);
 }
 
 void LocateCurrentLine(Editor& e) {
@@ -83,25 +72,21 @@ void LocateCurrentLine(Editor& e) {
 
 void CursorLeft(Editor& e) {
   if (e.State.CursorColumn > kFirstTextColumn) --e.State.CursorColumn;
-  PlaceCursor(e);
 }
 
 void CursorRight(Editor& e) {
   EditorState& s = e.State;
   if (static_cast<size_t>(s.CursorColumn) <= CurrentLine(e).size() + 1) ++s.CursorColumn;
   s.CursorColumn = std::min(s.CursorColumn, kLastTextColumn);
-  PlaceCursor(e);
 }
 
 void LineHome(Editor& e) {
   e.State.CursorColumn = kFirstTextColumn;
-  PlaceCursor(e);
 }
 
 void LineEnd(Editor& e) {
   const size_t end = CurrentLine(e).size() + 2;
   e.State.CursorColumn = static_cast<int>(std::min<size_t>(end, kLastTextColumn));
-  PlaceCursor(e);
 }
 
 void CursorUp(Editor& e) {
@@ -109,14 +94,13 @@ void CursorUp(Editor& e) {
   if (s.CursorRow == kFirstTextRow) {
     if (s.CurrentLineNo != 1) {
       --s.CurrentLineNo;
-      RenderWindow(e, s.CurrentLineNo);
+      s.TopLine = s.CurrentLineNo;
     }
   } else {
     --s.CursorRow;
     --s.CurrentLineNo;
   }
   LocateCurrentLine(e);
-  PlaceCursor(e);
 }
 
 void CursorDown(Editor& e) {
@@ -127,37 +111,34 @@ void CursorDown(Editor& e) {
       ++s.CurrentLineNo;
     } else {
       ++s.CurrentLineNo;
-      RenderWindow(e, s.CurrentLineNo - (kWindowRows - 1));
+      s.TopLine = s.CurrentLineNo - (kWindowRows - 1);
     }
   }
   LocateCurrentLine(e);
-  PlaceCursor(e);
 }
 
 void PageUp(Editor& e) {
   EditorState& s = e.State;
   s.CursorRow = kFirstTextRow;
   s.CurrentLineNo = s.CurrentLineNo > kWindowRows ? s.CurrentLineNo - kWindowRows : 1;
+  s.TopLine = s.CurrentLineNo;
   LocateCurrentLine(e);
-  RenderWindow(e, s.CurrentLineNo);
 }
 
 void PageDown(Editor& e) {
   EditorState& s = e.State;
   const size_t count = LineCount(e);
   const size_t n = s.CurrentLineNo + kWindowRows;
-  size_t top;
   if (n <= count) {
     s.CurrentLineNo = n;
     s.CursorRow = kLastTextRow;
-    top = n - (kWindowRows - 1);
+    s.TopLine = n - (kWindowRows - 1);
   } else {
     s.CurrentLineNo = count;
-    top = count > kWindowRows - 1 ? count - (kWindowRows - 1) : 1;
-    s.CursorRow = static_cast<int>(s.CurrentLineNo - top) + kFirstTextRow;
+    s.TopLine = count > kWindowRows - 1 ? count - (kWindowRows - 1) : 1;
+    s.CursorRow = static_cast<int>(s.CurrentLineNo - s.TopLine) + kFirstTextRow;
   }
   LocateCurrentLine(e);
-  RenderWindow(e, top);
 }
 
 // Carries the cursor over blanks of the line above, up to the column under its next
@@ -175,18 +156,13 @@ void TabAlign(Editor& e) {
     ++s.CursorColumn;
     e.Text.Modified = true;
   }
-  PlaceCursor(e);
 }
 
-void InsertChar(Editor& e) {
+void InsertChar(Editor& e, uint8_t ch) {
   std::string& line = CurrentLine(e);
-  if (line.size() >= kLineLimit) {
-    PlaceCursor(e);
-    return;
-  }
-  line.insert(static_cast<size_t>(e.State.CursorColumn - 2), 1, static_cast<char>(e.State.LastKey));
+  if (line.size() >= kLineLimit) return;
+  line.insert(static_cast<size_t>(e.State.CursorColumn - 2), 1, static_cast<char>(ch));
   e.Text.Modified = true;
-  RenderCurrentLine(e);
   CursorRight(e);
 }
 
@@ -194,20 +170,17 @@ void Backspace(Editor& e) {
   EditorState& s = e.State;
   if (s.CursorColumn == kFirstTextColumn) {
     if (CurrentLine(e).empty()) DeleteLine(e);
-    PlaceCursor(e);
     return;
   }
   --s.CursorColumn;
   CurrentLine(e).erase(static_cast<size_t>(s.CursorColumn - 2), 1);
   e.Text.Modified = true;
-  RenderCurrentLine(e);
 }
 
 void DeleteLine(Editor& e) {
   EditorState& s = e.State;
   const size_t count = LineCount(e);
   if (count <= 1) {
-    PlaceCursor(e);
     return;
   }
   auto& lines = e.Text.Lines;
@@ -227,7 +200,6 @@ void DeleteLine(Editor& e) {
   }
   e.Text.Modified = true;
   s.CursorColumn = kFirstTextColumn;
-  RenderWindow(e, s.TopLine);
 }
 
 void SplitLine(Editor& e) {
@@ -247,14 +219,12 @@ void InsertLineAfter(Editor& e, std::string text) {
   s.CursorColumn = kFirstTextColumn;
   if (s.CursorRow < kLastTextRow) {
     ++s.CursorRow;
-    RenderWindow(e, s.TopLine);
   } else {
-    RenderWindow(e, s.TopLine + 1);
+    ++s.TopLine;
   }
 }
 
 Command DispatchKey(Editor& e, uint8_t key, bool extended) {
-  e.State.LastKey = key;
   if (!extended) {
     switch (key) {
       case platform::kKeyBackspace: Backspace(e); break;
@@ -262,7 +232,7 @@ Command DispatchKey(Editor& e, uint8_t key, bool extended) {
       case platform::kKeyEnter: SplitLine(e); break;
       case platform::kKeyEsc: return Command::Leave;
       default:
-        if (InEditChars(key)) InsertChar(e);
+        if (InEditChars(key)) InsertChar(e, key);
         break;
     }
     return Command::None;

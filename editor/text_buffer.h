@@ -1,5 +1,5 @@
-// The text being edited, its cursor and window, loading, drawing the window and every key
-// that moves the cursor or changes the text.
+// The text being edited, its cursor and window, loading, every key that moves the cursor or
+// changes the text, and the one step that draws the window from that state.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +41,6 @@ struct EditorState {
   size_t TopLine = 1;
   int CursorColumn = kFirstTextColumn;  // the cursor stands on character CursorColumn - 1
   int CursorRow = kFirstTextRow;
-  uint8_t LastKey = 0;  // a character, or the scan code of an extended key
 };
 
 // What the key operations work on.
@@ -61,8 +60,10 @@ void LoadText(Editor& e, const std::string& fileName);
 // LoadText, the cursor to line 1, column 2, row 2, and the window from line 1.
 void OpenView(Editor& e, const std::string& fileName);
 
-void RenderWindow(Editor& e, size_t top);
-void RenderCurrentLine(Editor& e);
+// Draws the 22 rows of the window from TopLine and places the cursor. The key operations
+// below draw nothing: the loop calls this before every key it reads, and the terminal sends
+// only the cells that changed.
+void RenderWindow(const Editor& e);
 // The line CurrentLineNo becomes current; a column with no character under it becomes 2.
 void LocateCurrentLine(Editor& e);
 
@@ -78,7 +79,7 @@ void TabAlign(Editor& e);
 void Backspace(Editor& e);
 void DeleteLine(Editor& e);
 void SplitLine(Editor& e);
-void InsertChar(Editor& e);  // inserts LastKey
+void InsertChar(Editor& e, uint8_t ch);
 void InsertLineAfter(Editor& e, std::string text);
 
 // What a key asks of the editor's loop beyond editing.

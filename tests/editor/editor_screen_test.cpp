@@ -127,7 +127,7 @@ TEST_F(EditorScreen, PositionDisplayShowsLineModulo10000AndTheCharacter) {
     e.State.CursorColumn = c.column;
     editor::DrawEditorFrame();
     editor::DrawKeyLegend();
-    editor::RenderWindow(e, c.line);
+    editor::RenderWindow(e);
     platform::HeadlessKeys(c.keys + kEsc + "n");
     editor::EditorLoop(e);
     const Picture& last = Pictures()[Pictures().size() - 2];  // at the Esc
@@ -198,7 +198,7 @@ TEST_F(EditorScreen, AFailedSaveShowsItsBoxAndEditingGoesOn) {
       e.Text.Modified = true;
       editor::DrawEditorFrame();
       editor::DrawKeyLegend();
-      editor::RenderWindow(e, 1);
+      editor::RenderWindow(e);
       platform::SetFaultPlan({failAt, k.kind, k.error, false});
       // F2, a key for the box if there is one (the Home key does nothing otherwise), typing.
       platform::HeadlessKeys(kF2 + F(platform::scan::kHome) + "Z");

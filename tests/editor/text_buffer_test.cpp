@@ -51,12 +51,16 @@ Editor Make(std::vector<std::string> lines, size_t current = 1, size_t top = 1, 
   e.State.TopLine = top;
   e.State.CursorRow = static_cast<int>(current - top) + editor::kFirstTextRow;
   e.State.CursorColumn = column;
-  editor::RenderWindow(e, top);
+  editor::RenderWindow(e);
   return e;
 }
 
+// Each key, then the window drawn as the editor's loop draws it before the next key.
 void Press(Editor& e, const std::vector<Key>& keys) {
-  for (Key k : keys) editor::DispatchKey(e, k.code, k.extended);
+  for (Key k : keys) {
+    editor::DispatchKey(e, k.code, k.extended);
+    editor::RenderWindow(e);
+  }
 }
 
 // What must hold after every key, whatever the text.
@@ -132,6 +136,7 @@ TEST_F(TextBuffer, OpenViewStartsAtLineOneAndDrawsTheWindow) {
   e.State.CurrentLineNo = 9;
   e.State.CursorColumn = 40;
   editor::OpenView(e, dir / "P.TRK");
+  editor::RenderWindow(e);
   EXPECT_EQ(e.State.CurrentLineNo, 1u);
   EXPECT_EQ(e.State.TopLine, 1u);
   EXPECT_EQ(e.State.CursorColumn, 2);
@@ -325,13 +330,19 @@ TEST_F(TextBuffer, WindowRowsShowSeventySevenCharactersThenBlanks) {
   EXPECT_EQ(platform::CharAt(79, 2), ' ');
   EXPECT_EQ(platform::RowBytes(3).substr(1, 77), "corta" + std::string(72, ' '));
   EXPECT_EQ(platform::RowBytes(23).substr(1, 77), std::string(77, ' '));
-  // Only the current row is drawn again when a character is typed.
+  // Key operations draw nothing; the render step draws every row from the text, over
+  // whatever the page held, and leaves the frame alone.
   platform::GotoXY(2, 2);
   platform::Write("XXXXX");
-  e.State.LastKey = 'z';
-  editor::InsertChar(e);
-  EXPECT_EQ(platform::RowBytes(3).substr(1, 7), "zcorta ");
+  editor::InsertChar(e, 'z');
+  EXPECT_EQ(platform::RowBytes(3).substr(1, 7), "corta  ");
   EXPECT_EQ(platform::RowBytes(2).substr(1, 6), "XXXXXq");
+  editor::RenderWindow(e);
+  EXPECT_EQ(platform::RowBytes(3).substr(1, 7), "zcorta ");
+  EXPECT_EQ(platform::RowBytes(2).substr(1, 6), "qqqqqq");
+  EXPECT_EQ(platform::CharAt(1, 3), ' ');
+  EXPECT_EQ(platform::Console().cursorColumn, 3);
+  EXPECT_EQ(platform::Console().cursorRow, 3);
 }
 
 // Text bigger than any 16-bit count: the numbers go on and the window still follows.
@@ -340,6 +351,7 @@ TEST_F(TextBuffer, MoreThan65535LinesEditCorrectly) {
   for (int i = 0; i < 3200; ++i) editor::DispatchKey(e, scan::kPgDn, true);
   EXPECT_EQ(e.State.CurrentLineNo, 70000u);
   EXPECT_EQ(e.State.TopLine, 69979u);
+  editor::RenderWindow(e);
   EXPECT_EQ(platform::CellsText(2, 23, 11), "linea 70000");
   Press(e, std::vector<Key>{X(scan::kEnd), C(13)} + Typed("fin") + Repeat(X(scan::kUp), 22) + Typed("!"));
   EXPECT_EQ(e.Text.Lines.size(), 70001u);
@@ -375,6 +387,7 @@ TEST_F(TextBuffer, RandomKeysKeepEverythingConsistent) {
     for (int step = 0; step < 400; ++step) {
       const Key k = keys[rng() % std::size(keys)];
       editor::DispatchKey(e, k.code, k.extended);
+      editor::RenderWindow(e);
       ExpectConsistent(e, "run " + std::to_string(run) + " step " + std::to_string(step));
       if (HasFatalFailure() || HasNonfatalFailure()) return;
     }
@@ -391,7 +404,6 @@ TEST_F(TextBuffer, CommandKeysAreHandedBack) {
   EXPECT_EQ(editor::DispatchKey(e, 59, false), editor::Command::None);
   EXPECT_EQ(editor::DispatchKey(e, 61, false), editor::Command::None);
   EXPECT_EQ(e.Text.Lines[0], ";=abc");
-  EXPECT_EQ(e.State.LastKey, 61);
 }
 
 }  // namespace
