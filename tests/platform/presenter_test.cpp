@@ -284,7 +284,8 @@ TEST(BrailleTest, LinesBecomeDotsSolidDottedAndBright) {
   } cases[] = {
       // y = 20 is the second of a cell's four dot rows (rows 14-27 of the picture).
       {"solid thin", platform::LineStyle::Solid, 1, U'\u2812', false},
-      {"solid thick, rows 19-21 over two dot rows", platform::LineStyle::Solid, 3, U'\u2836', true},
+      // Rows 19-21 cross dot rows 1 and 2, each of its own block of two rows: all four light.
+      {"solid thick, rows 19-21 over two dot rows", platform::LineStyle::Solid, 3, U'\u28FF', true},
       {"dotted", platform::LineStyle::Dotted, 1, U'\u2810', false},
   };
   for (const Case& c : cases) {
