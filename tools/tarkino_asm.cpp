@@ -1,15 +1,21 @@
 // tarkino-asm: assembles one program from the command line, as the editor's assemble command
-// does, and prints its error list. Exit code 0 assembled, 1 errors in the source, 2 usage,
-// 3 a file failure.
+// does, and prints its error list, and its symbol table when asked. Exit code 0 assembled,
+// 1 errors in the source, 2 usage, 3 a file failure.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "assembler/assembler.h"
+#include "assembler/in_memory.h"
+#include "assembler/passes.h"
+#include "machine/word_text.h"
 #include "platform/files.h"
 #include "program/fatal_io.h"
 #include "program/program_name.h"
 #include "tools/tool_names.h"
+#include "tools/tool_support.h"
 
 namespace {
 
@@ -19,14 +25,16 @@ constexpr int kUsage = 2;
 constexpr int kFileFailure = 3;
 
 constexpr std::string_view kUsageText =
-    "uso: tarkino-asm NOMBRE\n"
+    "uso: tarkino-asm [--symbols] [--] NOMBRE\n"
     "Ensambla NOMBRE.TRK y escribe NOMBRE.OBJ y NOMBRE.LNK a su lado.\n"
-    "El nombre se corta en su primer \".\" y se toman sus 8 primeros caracteres.\n";
+    "  --symbols   muestra además la tabla de símbolos: nombre, valor en decimal y en octal\n"
+    "El nombre se corta en su primer \".\" y se toman sus 8 primeros caracteres.\n"
+    "Salida: 0 ensamblado, 1 errores en el programa, 2 uso, 3 fallo de fichero.\n";
 constexpr std::string_view kErrorLead = "*** ERROR *** en linea nº ";
 constexpr std::string_view kAssembledText = "Ensamblado correcto.";
+constexpr std::string_view kSymbolsHeading = "SIMBOLO  DECIMAL OCTAL";
 
 void Print(FILE* to, std::string_view text) { fwrite(text.data(), 1, text.size(), to); }
-
 
 int FileFailure(platform::IoResult code) {
   Print(stderr, program::FatalIoMessage(code));
@@ -34,44 +42,95 @@ int FileFailure(platform::IoResult code) {
   return kFileFailure;
 }
 
+std::string Padded(std::string text, size_t width, bool left) {
+  if (text.size() >= width) return text;
+  const std::string blanks(width - text.size(), ' ');
+  return left ? blanks + text : text + blanks;
+}
+
+// Defined symbols in order of first appearance: labels with their address, EQU names with
+// their value.
+std::string SymbolTable(const assembler::AssemblerState& s) {
+  std::string out = std::string(kSymbolsHeading) + "\n";
+  for (const assembler::SymbolEntry& e : s.SymbolTable) {
+    if (!e.Defined) continue;
+    const auto value = static_cast<uint16_t>(std::min<size_t>(e.Value, 65535));
+    out += Padded(tools::Echoed(assembler::SymbolName(e)), 8, false) + " " +
+           Padded(std::to_string(e.Value), 7, true) + " " + machine::OctalText(value) + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
-    Print(stdout, kUsageText);
-    return kAssembled;
+  bool symbols = false;
+  bool optionsEnded = false;
+  const char* name = nullptr;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view argument = argv[k];
+    if (!optionsEnded && (argument == "-h" || argument == "--help")) {
+      Print(stdout, kUsageText);
+      return kAssembled;
+    }
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument == "--symbols") {
+      symbols = true;
+    } else if (name == nullptr && (optionsEnded || argument.empty() || argument[0] != '-')) {
+      name = argv[k];
+    } else {
+      Print(stderr, kUsageText);
+      return kUsage;
+    }
   }
-  if (argc != 2 || argv[1][0] == '-') {
+  if (name == nullptr) {
     Print(stderr, kUsageText);
     return kUsage;
   }
-  const std::string base = tools::BaseNameOf(argv[1]);
+  const std::string base = tools::BaseNameOf(name);
   if (program::BaseName().empty()) {
     Print(stderr, kUsageText);
     return kUsage;
   }
 
   // A missing source leaves nothing behind: the assembly would create the link map first.
+  // A name that is no file (a folder, a FIFO, a device) is refused before it is opened.
   const std::string source = base + ".TRK";
-  platform::TextReader probe;
-  const platform::IoResult opened = platform::OpenTextRead(source, probe);
+  const tools::FileProbe probe = tools::ProbeFile(source);
+  switch (probe.kind) {
+    case tools::FileKind::Missing:
+      Print(stderr, std::string(tools::kNoSuchFileText) + tools::Echoed(source) + "\n");
+      return kFileFailure;
+    case tools::FileKind::NotAFile: return FileFailure(platform::kIoAccessDenied);
+    case tools::FileKind::Unreadable: return FileFailure(probe.code);
+    case tools::FileKind::Regular: break;
+  }
+  platform::TextReader reader;
+  const platform::IoResult opened = platform::OpenTextRead(source, reader);
   if (opened == platform::kIoFileNotFound || opened == platform::kIoPathNotFound) {
     Print(stderr, std::string(tools::kNoSuchFileText) + tools::Echoed(source) + "\n");
     return kFileFailure;
   }
   if (opened != platform::kIoOk) return FileFailure(opened);
-  if (const platform::IoResult closed = platform::CloseTextRead(probe); closed != platform::kIoOk) {
+  if (const platform::IoResult closed = platform::CloseTextRead(reader); closed != platform::kIoOk) {
     return FileFailure(closed);
   }
 
-  const platform::IoResult result = assembler::AssembleProgram(base);
+  assembler::AssemblerState& state = assembler::State();
+  const platform::IoResult result = assembler::AssembleProgram(state, base);
   if (result != platform::kIoOk) return FileFailure(result);
-  const auto& errors = assembler::ErrorList();
-  for (const assembler::ErrorEntry& e : errors) {
-    Print(stdout, std::string(kErrorLead) + std::to_string(e.LineNo) + " : " +
-                      std::string(assembler::ErrorMessage(e.Code)) + "\n");
+  std::string out;
+  for (const assembler::ErrorEntry& e : state.Errors) {
+    out += std::string(kErrorLead) + std::to_string(e.LineNo) + " : " +
+           std::string(assembler::ErrorMessage(e.Code)) + "\n";
   }
-  if (!errors.empty()) return kSourceErrors;
-  Print(stdout, std::string(kAssembledText) + "\n");
-  return kAssembled;
+  if (state.Errors.empty()) out += std::string(kAssembledText) + "\n";
+  if (symbols) out += SymbolTable(state);
+  Print(stdout, out);
+  // What did not reach its file (a full disk) is a file failure, not a result.
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    return FileFailure(platform::IoResultFromErrno(errno != 0 ? errno : EIO));
+  }
+  return state.Errors.empty() ? kAssembled : kSourceErrors;
 }

@@ -1,7 +1,8 @@
 // tarkino-run: loads one assembled program as the simulator does and runs it from the command
-// line, to HALT, to an address or for a number of instructions, and prints the machine after
-// the run, as text or as one JSON object. Exit code 0 halted or at the address, 2 usage,
-// 3 a file failure, 4 the step limit came first, 5 an endless loop.
+// line, to HALT, to an address or for a number of instructions, with words and registers set
+// beforehand, and prints the machine after the run, as text or as one JSON object. Exit code
+// 0 halted or at the address, 2 usage, 3 a file failure, 4 the step limit came first, 5 an
+// endless loop.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,15 +13,19 @@
 
 #include "console/execution_menu.h"
 #include "machine/machine.h"
-#include "machine/run.h"
 #include "machine/word_text.h"
 #include "platform/files.h"
 #include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
 #include "tools/tool_names.h"
+#include "tools/tool_support.h"
 
 namespace {
+
+using tools::Outcome;
+using tools::Place;
+using tools::RunReport;
 
 constexpr int kFinished = 0;
 constexpr int kUsage = 2;
@@ -29,14 +34,22 @@ constexpr int kStepLimit = 4;
 constexpr int kEndlessLoop = 5;
 
 constexpr std::string_view kUsageLine =
-    "uso: tarkino-run NOMBRE [--max-steps N] [--until DIRECCION] [--dump DESDE-HASTA]... [--json]\n";
+    "uso: tarkino-run NOMBRE [--max-steps N] [--until DIRECCION] [--set DESTINO=VALOR]...\n"
+    "       [--ac VALOR] [--cp DIRECCION] [--dump DESDE-HASTA|ETIQUETA[+N]]... [--json]\n";
 constexpr std::string_view kHelpText =
     "Carga NOMBRE.OBJ como el simulador y lo ejecuta hasta HALT; después muestra CP, A, Z,\n"
     "si se detuvo, las instrucciones ejecutadas y el resultado.\n"
-    "  --max-steps N        ejecuta como mucho N instrucciones\n"
-    "  --until DIRECCION    se para cuando CP llega a DIRECCION (0-511)\n"
-    "  --dump DESDE-HASTA   muestra esas palabras de memoria, en decimal y en octal\n"
-    "  --json               la misma información como un objeto JSON\n"
+    "  --max-steps N          ejecuta como mucho N instrucciones\n"
+    "  --until DIRECCION      se para cuando CP llega a DIRECCION (0-511 o una etiqueta)\n"
+    "  --set DESTINO=VALOR    antes de ejecutar pone VALOR (0-4095) en la palabra DESTINO:\n"
+    "                         una dirección, una ETIQUETA o ETIQUETA+N\n"
+    "  --ac VALOR             A al empezar (Z no cambia, como en el simulador)\n"
+    "  --cp DIRECCION         CP al empezar\n"
+    "  --dump DESDE-HASTA     muestra esas palabras de memoria, en decimal y en octal;\n"
+    "  --dump ETIQUETA[+N]    o la palabra de la etiqueta (o N palabras después)\n"
+    "  --json                 la misma información como un objeto JSON\n"
+    "Los valores y las direcciones van en decimal, o en octal con una \"o\" al final (0014o).\n"
+    "Las etiquetas salen de NOMBRE.TRK, ensamblado en memoria; no se escribe nada.\n"
     "El nombre se corta en su primer \".\" y se toman sus 8 primeros caracteres.\n"
     "Salida: 0 detenido o dirección alcanzada, 2 uso, 3 fallo de fichero,\n"
     "4 límite de pasos, 5 bucle sin fin.\n";
@@ -49,9 +62,24 @@ constexpr std::string_view kUnknownOption = "opción desconocida ";
 constexpr std::string_view kMissingValue = "falta el valor de ";
 constexpr std::string_view kRepeatedOption = "opción repetida ";
 constexpr std::string_view kBadMaxSteps = "--max-steps necesita un número entero positivo";
-constexpr std::string_view kBadUntil = "--until necesita una dirección de 0 a 511";
+constexpr std::string_view kBadUntil = "--until necesita una dirección de 0 a 511 o una etiqueta";
 constexpr std::string_view kBadDump =
-    "--dump necesita DESDE-HASTA, direcciones de 0 a 511 con DESDE no mayor que HASTA";
+    "--dump necesita DESDE-HASTA, direcciones de 0 a 511 con DESDE no mayor que HASTA, "
+    "o ETIQUETA[+N]";
+constexpr std::string_view kBadSet =
+    "--set necesita DESTINO=VALOR: una dirección de 0 a 511, una ETIQUETA o ETIQUETA+N, "
+    "y un valor de 0 a 4095";
+constexpr std::string_view kBadAc = "--ac necesita un valor de 0 a 4095";
+constexpr std::string_view kBadCp = "--cp necesita una dirección de 0 a 511 o una etiqueta";
+constexpr std::string_view kLabelLead = "la etiqueta ";
+constexpr std::string_view kUndefinedLabel = " no está definida en ";
+constexpr std::string_view kOutsideMemory = " queda fuera de la memoria (0-511)";
+
+// Texts of the problems with the program's files; a name that is no file at all is refused
+// as a folder is, with the access message.
+constexpr std::string_view kSourceHasErrors = " tiene errores: ensámblelo con tarkino-asm";
+constexpr std::string_view kObjectOlder = " es anterior a ";
+constexpr std::string_view kAssembleAgain = ": ensámblelo de nuevo con tarkino-asm";
 
 // Labels of the report.
 constexpr std::string_view kCpLabel = "CP: ";
@@ -67,52 +95,57 @@ constexpr std::string_view kReachedOutcome = "dirección alcanzada";
 constexpr std::string_view kStepLimitOutcome = "límite de pasos";
 
 constexpr uint64_t kLargestAddress = machine::kMemoryWords - 1;
-
-// The engine is asked to stop this many instructions before a step limit; the rest is
-// stepped one instruction at a time, so that the limit is exact although the engine's polls
-// come only about every kPollEvery instructions.
-constexpr uint64_t kPollEvery = 1024;
-constexpr uint64_t kLimitMargin = 4096;
+constexpr uint64_t kLargestWord = machine::kWordMask;
 
 void Print(FILE* to, std::string_view text) { fwrite(text.data(), 1, text.size(), to); }
 
+// Words to show: a range of addresses, or the one word a place names.
+struct DumpRequest {
+  Place from;
+  Place to;
+};
 
-struct AddressRange {
-  uint16_t from = 0;
-  uint16_t to = 0;
+struct Setting {
+  Place place;
+  uint16_t value = 0;
 };
 
 struct Options {
   std::string name;
   std::optional<uint64_t> maxSteps;
-  std::optional<uint16_t> until;
-  std::vector<AddressRange> dumps;
+  std::optional<Place> until;
+  std::vector<Setting> settings;
+  std::optional<uint16_t> ac;
+  std::optional<Place> cp;
+  std::vector<DumpRequest> dumps;
   bool json = false;
 };
 
 enum class Parsed { Run, Help, Usage };
 
-// Decimal digits only, at most `largest`.
-std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t largest) {
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (largest - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
+// FROM-TO, or one address alone, or one label's word.
+std::optional<DumpRequest> ParseDump(std::string_view text) {
+  if (!text.empty() && (text[0] < '0' || text[0] > '9')) {
+    const auto place = tools::ParsePlace(text);
+    if (!place) return std::nullopt;
+    return DumpRequest{*place, *place};
   }
-  return value;
+  const size_t dash = text.find('-');
+  const auto from = tools::ParseValue(text.substr(0, dash), kLargestAddress);
+  const auto to = dash == std::string_view::npos
+                      ? from
+                      : tools::ParseValue(text.substr(dash + 1), kLargestAddress);
+  if (!from || !to || *from > *to) return std::nullopt;
+  return DumpRequest{Place{"", *from}, Place{"", *to}};
 }
 
-// FROM-TO, or one address alone.
-std::optional<AddressRange> ParseRange(std::string_view text) {
-  const size_t dash = text.find('-');
-  const auto from = ParseNumber(text.substr(0, dash), kLargestAddress);
-  const auto to = dash == std::string_view::npos ? from
-                                                 : ParseNumber(text.substr(dash + 1), kLargestAddress);
-  if (!from || !to || *from > *to) return std::nullopt;
-  return AddressRange{static_cast<uint16_t>(*from), static_cast<uint16_t>(*to)};
+std::optional<Setting> ParseSetting(std::string_view text) {
+  const size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const auto place = tools::ParsePlace(text.substr(0, equals));
+  const auto value = tools::ParseValue(text.substr(equals + 1), kLargestWord);
+  if (!place || !value) return std::nullopt;
+  return Setting{*place, static_cast<uint16_t>(*value)};
 }
 
 // Options take their value as the next argument or after "="; "--" ends the options.
@@ -141,7 +174,8 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
       options.json = true;
       continue;
     }
-    if (option != "--max-steps" && option != "--until" && option != "--dump") {
+    if (option != "--max-steps" && option != "--until" && option != "--dump" && option != "--set" &&
+        option != "--ac" && option != "--cp") {
       problem = std::string(kUnknownOption) + tools::Echoed(argument);
       return Parsed::Usage;
     }
@@ -154,20 +188,35 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
       problem = std::string(kMissingValue) + std::string(option);
       return Parsed::Usage;
     }
+    const std::string repeated = std::string(kRepeatedOption) + std::string(option);
     if (option == "--max-steps") {
-      const auto steps = ParseNumber(value, UINT64_MAX);
-      if (options.maxSteps) problem = std::string(kRepeatedOption) + std::string(option);
+      const auto steps = tools::ParseDecimal(value, UINT64_MAX);
+      if (options.maxSteps) problem = repeated;
       else if (!steps || *steps == 0) problem = kBadMaxSteps;
       else options.maxSteps = steps;
     } else if (option == "--until") {
-      const auto address = ParseNumber(value, kLargestAddress);
-      if (options.until) problem = std::string(kRepeatedOption) + std::string(option);
-      else if (!address) problem = kBadUntil;
-      else options.until = static_cast<uint16_t>(*address);
+      const auto place = tools::ParsePlace(value);
+      if (options.until) problem = repeated;
+      else if (!place) problem = kBadUntil;
+      else options.until = place;
+    } else if (option == "--set") {
+      const auto setting = ParseSetting(value);
+      if (!setting) problem = kBadSet;
+      else options.settings.push_back(*setting);
+    } else if (option == "--ac") {
+      const auto ac = tools::ParseValue(value, kLargestWord);
+      if (options.ac) problem = repeated;
+      else if (!ac) problem = kBadAc;
+      else options.ac = static_cast<uint16_t>(*ac);
+    } else if (option == "--cp") {
+      const auto place = tools::ParsePlace(value);
+      if (options.cp) problem = repeated;
+      else if (!place) problem = kBadCp;
+      else options.cp = place;
     } else {
-      const auto range = ParseRange(value);
-      if (!range) problem = kBadDump;
-      else options.dumps.push_back(*range);
+      const auto dump = ParseDump(value);
+      if (!dump) problem = kBadDump;
+      else options.dumps.push_back(*dump);
     }
     if (!problem.empty()) return Parsed::Usage;
   }
@@ -178,66 +227,64 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
   return Parsed::Run;
 }
 
+bool NamesALabel(const Options& o) {
+  auto labelled = [](const Place& p) { return !p.label.empty(); };
+  for (const Setting& s : o.settings) {
+    if (labelled(s.place)) return true;
+  }
+  for (const DumpRequest& d : o.dumps) {
+    if (labelled(d.from)) return true;
+  }
+  return (o.until && labelled(*o.until)) || (o.cp && labelled(*o.cp));
+}
 
-enum class Outcome { Halted, ReachedAddress, StepLimit, EndlessLoop };
+std::string PlaceText(const Place& p) {
+  if (p.label.empty()) return std::to_string(p.offset);
+  return p.offset == 0 ? p.label : p.label + "+" + std::to_string(p.offset);
+}
 
-struct RunReport {
-  Outcome outcome = Outcome::Halted;
-  uint64_t executed = 0;
+struct Addresses {
+  std::optional<uint16_t> until;
+  std::optional<uint16_t> cp;
+  std::vector<std::pair<uint16_t, uint16_t>> settings;  // address, value
+  std::vector<std::pair<uint16_t, uint16_t>> dumps;     // from, to
 };
 
-Outcome OutcomeOf(machine::RunOutcome outcome) {
-  switch (outcome) {
-    case machine::RunOutcome::Halted: return Outcome::Halted;
-    case machine::RunOutcome::ReachedAddress: return Outcome::ReachedAddress;
-    case machine::RunOutcome::EndlessLoop: return Outcome::EndlessLoop;
-    case machine::RunOutcome::Interrupted: break;
+// Every place of the command line as an address; the first that names none is the problem.
+bool ResolvePlaces(const Options& o, const assembler::AssemblerState* symbols,
+                   const std::string& source, Addresses& out, std::string& problem) {
+  auto resolve = [&](const Place& p, uint16_t& address) {
+    const auto found = tools::AddressOf(p, symbols);
+    if (found) {
+      address = *found;
+      return true;
+    }
+    if (!p.label.empty() && tools::AddressOf(Place{p.label, 0}, symbols) == std::nullopt) {
+      problem = std::string(kLabelLead) + p.label + std::string(kUndefinedLabel) + tools::Echoed(source);
+    } else {
+      problem = PlaceText(p) + std::string(kOutsideMemory);
+    }
+    return false;
+  };
+  uint16_t a = 0;
+  uint16_t b = 0;
+  for (const Setting& s : o.settings) {
+    if (!resolve(s.place, a)) return false;
+    out.settings.emplace_back(a, s.value);
   }
-  return Outcome::StepLimit;
-}
-
-// One instruction at a time from `executed` on, until HALT, the stop address or `limit`
-// instructions in all. The address is tested before every instruction, so an address reached
-// by the last allowed one counts as reached.
-RunReport StepUpTo(machine::MachineState& m, std::optional<uint16_t> stop, uint64_t executed,
-                   uint64_t limit) {
-  for (;;) {
-    if (stop && m.CP == *stop) return {Outcome::ReachedAddress, executed};
-    if (executed >= limit) return {Outcome::StepLimit, executed};
-    machine::ExecuteInstruction(m);
-    ++executed;
-    if (m.Halted) return {Outcome::Halted, executed};
+  for (const DumpRequest& d : o.dumps) {
+    if (!resolve(d.from, a) || !resolve(d.to, b)) return false;
+    out.dumps.emplace_back(a, b);
   }
-}
-
-bool StopNearLimit(void* context, uint64_t executed) {
-  return executed >= *static_cast<const uint64_t*>(context);
-}
-
-// Runs the freshly loaded machine. Without a limit the engine's verdict is the answer. With
-// one, the engine runs to just before the limit and single steps finish it; an engine that
-// went past the limit before its poll came is undone and the whole run is stepped instead.
-RunReport RunProgram(machine::MachineState& m, std::optional<uint16_t> stop,
-                     std::optional<uint64_t> maxSteps) {
-  machine::RunControl control;
-  control.stopAddress = stop;
-  if (!maxSteps) {
-    const machine::RunResult r = machine::Run(m, control);
-    return {OutcomeOf(r.outcome), r.executed};
+  if (o.until) {
+    if (!resolve(*o.until, a)) return false;
+    out.until = a;
   }
-  const uint64_t limit = *maxSteps;
-  const machine::MachineState start = m;
-  uint64_t stopAt = limit > kLimitMargin ? limit - kLimitMargin : 0;
-  control.poll = StopNearLimit;
-  control.pollContext = &stopAt;
-  control.pollEvery = kPollEvery;
-  const machine::RunResult r = machine::Run(m, control);
-  if (r.executed <= limit) {
-    if (r.outcome != machine::RunOutcome::Interrupted) return {OutcomeOf(r.outcome), r.executed};
-    return StepUpTo(m, stop, r.executed, limit);
+  if (o.cp) {
+    if (!resolve(*o.cp, a)) return false;
+    out.cp = a;
   }
-  m = start;
-  return StepUpTo(m, stop, 0, limit);
+  return true;
 }
 
 std::string_view OutcomeText(Outcome outcome) {
@@ -283,8 +330,9 @@ std::string PaddedLeft(const std::string& text, size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-std::string PlainReport(const machine::MachineState& m, const RunReport& run,
-                        const std::vector<AddressRange>& dumps) {
+using Ranges = std::vector<std::pair<uint16_t, uint16_t>>;
+
+std::string PlainReport(const machine::MachineState& m, const RunReport& run, const Ranges& dumps) {
   std::string out;
   out += std::string(kCpLabel) + WithOctal(m.CP) + "\n";
   out += std::string(kALabel) + WithOctal(m.AC) + "\n";
@@ -292,8 +340,8 @@ std::string PlainReport(const machine::MachineState& m, const RunReport& run,
   out += std::string(kHaltedLabel) + std::string(m.Halted ? kYes : kNo) + "\n";
   out += std::string(kExecutedLabel) + std::to_string(run.executed) + "\n";
   out += std::string(kOutcomeLabel) + std::string(OutcomeText(run.outcome)) + "\n";
-  for (const AddressRange& range : dumps) {
-    for (uint32_t a = range.from; a <= range.to; ++a) {
+  for (const auto& [from, to] : dumps) {
+    for (uint32_t a = from; a <= to; ++a) {
       const uint16_t word = m.Memory[a];
       out += '[';
       out += PaddedLeft(std::to_string(a), 3);
@@ -307,16 +355,15 @@ std::string PlainReport(const machine::MachineState& m, const RunReport& run,
   return out;
 }
 
-std::string JsonReport(const machine::MachineState& m, const RunReport& run,
-                       const std::vector<AddressRange>& dumps) {
+std::string JsonReport(const machine::MachineState& m, const RunReport& run, const Ranges& dumps) {
   std::string out = "{\"cp\":" + std::to_string(m.CP) + ",\"a\":" + std::to_string(m.AC) +
                     ",\"z\":" + (m.Z ? "true" : "false") +
                     ",\"halted\":" + (m.Halted ? "true" : "false") + ",\"outcome\":\"" +
                     std::string(OutcomeKey(run.outcome)) +
                     "\",\"executed\":" + std::to_string(run.executed) + ",\"memory\":[";
   bool first = true;
-  for (const AddressRange& range : dumps) {
-    for (uint32_t a = range.from; a <= range.to; ++a) {
+  for (const auto& [from, to] : dumps) {
+    for (uint32_t a = from; a <= to; ++a) {
       const uint16_t word = m.Memory[a];
       if (!first) out += ",";
       first = false;
@@ -332,6 +379,25 @@ int Usage(std::string_view problem) {
   Print(stderr, std::string(kToolPrefix) + std::string(problem) + "\n");
   Print(stderr, kUsageLine);
   return kUsage;
+}
+
+int FileFailure(std::string_view message) {
+  Print(stderr, std::string(message) + "\n");
+  return kFileFailure;
+}
+
+int FileFailure(platform::IoResult code) { return FileFailure(program::FatalIoMessage(code)); }
+
+// A program file that is not there, or is no file at all (a folder, a FIFO, a device), is
+// refused before it is opened: nothing can make the tool wait on it.
+std::optional<int> RefusedFile(const std::string& path, const tools::FileProbe& probe) {
+  switch (probe.kind) {
+    case tools::FileKind::Regular: return std::nullopt;
+    case tools::FileKind::Missing: return FileFailure(std::string(tools::kNoSuchFileText) + tools::Echoed(path));
+    case tools::FileKind::NotAFile: return FileFailure(platform::kIoAccessDenied);
+    case tools::FileKind::Unreadable: break;
+  }
+  return FileFailure(probe.code);
 }
 
 }  // namespace
@@ -350,28 +416,51 @@ int main(int argc, char** argv) {
   const std::string base = tools::BaseNameOf(options.name);
   if (program::BaseName().empty()) return Usage(kNoName);
 
-  // As the simulator loads a program: the image into memory, CP 0, then the registers reset.
-  machine::MachineState m;
   const std::string object = base + ".OBJ";
+  const tools::FileProbe objectProbe = tools::ProbeFile(object);
+  if (const auto refused = RefusedFile(object, objectProbe)) return *refused;
+
+  // Labels come from the source, read through the assembler in memory; they name the words
+  // of the object image only while that image is the source's own.
+  tools::SourceSymbols symbols;
+  const bool labelled = NamesALabel(options);
+  if (labelled) {
+    const std::string source = base + ".TRK";
+    const tools::FileProbe sourceProbe = tools::ProbeFile(source);
+    if (const auto refused = RefusedFile(source, sourceProbe)) return *refused;
+    tools::ReadSourceSymbols(source, symbols);
+    if (symbols.read != platform::kIoOk) return FileFailure(symbols.read);
+    if (!symbols.state.Errors.empty()) return FileFailure(tools::Echoed(source) + std::string(kSourceHasErrors));
+    if (sourceProbe.modifiedNs > objectProbe.modifiedNs) {
+      return FileFailure(tools::Echoed(object) + std::string(kObjectOlder) + tools::Echoed(source) +
+                         std::string(kAssembleAgain));
+    }
+  }
+  Addresses at;
+  if (!ResolvePlaces(options, labelled ? &symbols.state : nullptr, base + ".TRK", at, problem)) {
+    return Usage(problem);
+  }
+
+  // As the simulator loads a program: the image into memory, CP 0, then the registers reset;
+  // then what the command line sets, as the simulator's commands would set it.
+  machine::MachineState m;
   const platform::IoResult loaded = program::ReadObjectImage(object, m.Memory);
   if (loaded == platform::kIoFileNotFound || loaded == platform::kIoPathNotFound) {
-    Print(stderr, std::string(tools::kNoSuchFileText) + tools::Echoed(object) + "\n");
-    return kFileFailure;
+    return FileFailure(std::string(tools::kNoSuchFileText) + tools::Echoed(object));
   }
-  if (loaded != platform::kIoOk) {
-    Print(stderr, std::string(program::FatalIoMessage(loaded)) + "\n");
-    return kFileFailure;
-  }
+  if (loaded != platform::kIoOk) return FileFailure(loaded);
   m.CP = 0;
   machine::ResetRegisters(m);
+  for (const auto& [address, value] : at.settings) m.Memory[address] = value;
+  if (options.ac) m.AC = *options.ac;
+  if (at.cp) m.CP = *at.cp;
 
-  const RunReport run = RunProgram(m, options.until, options.maxSteps);
-  Print(stdout, options.json ? JsonReport(m, run, options.dumps) : PlainReport(m, run, options.dumps));
+  const RunReport run = tools::RunProgram(m, at.until, options.maxSteps);
+  Print(stdout, options.json ? JsonReport(m, run, at.dumps) : PlainReport(m, run, at.dumps));
   // A report that did not reach its file (a full disk) is a file failure, not a result.
   if (fflush(stdout) != 0 || ferror(stdout)) {
     const int error = errno != 0 ? errno : EIO;
-    Print(stderr, std::string(program::FatalIoMessage(platform::IoResultFromErrno(error))) + "\n");
-    return kFileFailure;
+    return FileFailure(platform::IoResultFromErrno(error));
   }
   return ExitCodeOf(run.outcome);
 }

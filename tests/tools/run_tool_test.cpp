@@ -2,7 +2,16 @@
 // loop or run long, with every option, on broken files and wrong command lines. What the
 // tools print is compared with the machine stepped here one instruction at a time.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler/passes.h"
 #include "machine/machine.h"
 #include "machine/word_text.h"
 #include "tests/platform/test_dir.h"
@@ -91,7 +101,8 @@ constexpr const char* kReachedText = "Resultado: dirección alcanzada\n";
 constexpr const char* kLimitText = "Resultado: límite de pasos\n";
 constexpr const char* kLoopText = "Resultado: Bucle sin fin: el programa no se detendrá nunca.\n";
 constexpr const char* kUsageLine =
-    "uso: tarkino-run NOMBRE [--max-steps N] [--until DIRECCION] [--dump DESDE-HASTA]... [--json]\n";
+    "uso: tarkino-run NOMBRE [--max-steps N] [--until DIRECCION] [--set DESTINO=VALOR]...\n"
+    "       [--ac VALOR] [--cp DIRECCION] [--dump DESDE-HASTA|ETIQUETA[+N]]... [--json]\n";
 
 // A loop of three instructions round an address counter that never comes back within a
 // million instructions: N counts down, and every time it passes 0 so does K.
@@ -135,13 +146,17 @@ Image Sum() {
           MakeInstruction(kHALT, 0), 25, 17, 0};
 }
 
+constexpr const char* kBadDump =
+    "--dump necesita DESDE-HASTA, direcciones de 0 a 511 con DESDE no mayor que HASTA, o ETIQUETA[+N]";
+
 class RunTool : public ::testing::Test {
  protected:
   testing_support::ScratchDir dir;
 
   // Standard output goes to `out` when given, else to a file read back.
   ToolRun Tool(const char* tool, const std::vector<std::string>& arguments, const char* out = nullptr) {
-    std::string command = "cd " + Quoted(dir.path.string()) + " && " + Quoted(tool);
+    // A tool that waits on a file (a FIFO) is ended by the timeout, and fails the test.
+    std::string command = "cd " + Quoted(dir.path.string()) + " && timeout 30 " + Quoted(tool);
     for (const std::string& a : arguments) command += " " + Quoted(a);
     command += " >" + Quoted(out ? out : dir / "out.txt") + " 2>" + Quoted(dir / "err.txt");
     const int status = std::system(command.c_str());
@@ -155,6 +170,9 @@ class RunTool : public ::testing::Test {
     return Tool(TARKINO_RUN_TOOL, arguments, out);
   }
   ToolRun Asm(const std::string& name) { return Tool(TARKINO_ASM_TOOL, {name}); }
+  ToolRun AsmWith(const std::vector<std::string>& arguments, const char* out = nullptr) {
+    return Tool(TARKINO_ASM_TOOL, arguments, out);
+  }
 
   void WriteImage(const std::string& name, const Image& image) {
     fs::create_directories((dir.path / name).parent_path());
@@ -471,15 +489,15 @@ TEST_F(RunTool, WrongCommandLinesShowTheUsage) {
       {{"P", "--max-steps", "18446744073709551616"}, "--max-steps necesita un número entero positivo"},
       {{"P", "--max-steps=", "5"}, "--max-steps necesita un número entero positivo"},
       {{"P", "--max-steps", "5", "--max-steps", "6"}, "opción repetida --max-steps"},
-      {{"P", "--until", "512"}, "--until necesita una dirección de 0 a 511"},
-      {{"P", "--until", " 5"}, "--until necesita una dirección de 0 a 511"},
+      {{"P", "--until", "512"}, "--until necesita una dirección de 0 a 511 o una etiqueta"},
+      {{"P", "--until", " 5"}, "--until necesita una dirección de 0 a 511 o una etiqueta"},
       {{"P", "--until", "3", "--until", "4"}, "opción repetida --until"},
       {{"P", "--dump"}, "falta el valor de --dump"},
-      {{"P", "--dump", "5-4"}, "--dump necesita DESDE-HASTA, direcciones de 0 a 511 con DESDE no mayor que HASTA"},
-      {{"P", "--dump", "0-512"}, "--dump necesita DESDE-HASTA, direcciones de 0 a 511 con DESDE no mayor que HASTA"},
-      {{"P", "--dump", "3-"}, "--dump necesita DESDE-HASTA, direcciones de 0 a 511 con DESDE no mayor que HASTA"},
-      {{"P", "--dump", "-3"}, "--dump necesita DESDE-HASTA, direcciones de 0 a 511 con DESDE no mayor que HASTA"},
-      {{"P", "--dump", "1-2-3"}, "--dump necesita DESDE-HASTA, direcciones de 0 a 511 con DESDE no mayor que HASTA"},
+      {{"P", "--dump", "5-4"}, kBadDump},
+      {{"P", "--dump", "0-512"}, kBadDump},
+      {{"P", "--dump", "3-"}, kBadDump},
+      {{"P", "--dump", "-3"}, kBadDump},
+      {{"P", "--dump", "1-2-3"}, kBadDump},
   };
   for (const Case& c : cases) {
     const ToolRun run = Run(c.arguments);
@@ -499,3 +517,236 @@ TEST_F(RunTool, WrongCommandLinesShowTheUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file of a folder with its bytes, but the tool's captured output: what a tool that must
+// write nothing leaves as it was.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name == "out.txt" || name == "err.txt") continue;  // the test's own capture of the tool
+    files[fs::relative(e.path(), folder).string()] =
+        e.is_regular_file() ? testing_support::ReadBytes(e.path()) : std::string("<no es fichero>");
+  }
+  return files;
+}
+
+// The symbols of a source as the real assembler gives them, assembled in a folder of its own.
+std::map<std::string, size_t> ReferenceSymbols(const std::string& sourceText) {
+  testing_support::ScratchDir scratch;
+  testing_support::WriteBytes(scratch.path / "R.TRK", sourceText);
+  assembler::AssemblerState s;
+  EXPECT_EQ(assembler::AssembleProgram(s, scratch / "R"), 0);
+  EXPECT_TRUE(s.Errors.empty());
+  std::map<std::string, size_t> symbols;
+  for (const auto& e : s.SymbolTable) {
+    if (e.Defined) symbols[e.Name.substr(0, e.Name.find(' '))] = e.Value;
+  }
+  return symbols;
+}
+
+}  // namespace
+
+TEST_F(RunTool, SetAndDumpByLabelAgreeWithSteppingTheMachine) {
+  const std::string source = testing_support::ReadBytes(ExamplesDir() / "MULT.TRK");
+  Source("MULT.TRK", source);
+  ASSERT_EQ(Asm("MULT").exitCode, 0);
+  const Image image = ImageFile(dir.path / "MULT.OBJ");
+  const std::map<std::string, size_t> symbol = ReferenceSymbols(source);
+  const size_t x = symbol.at("X"), y = symbol.at("Y"), p = symbol.at("P");
+  ASSERT_EQ(p, y + 1);
+
+  struct Case {
+    std::vector<std::string> options;
+    std::map<size_t, Word12> memory;  // what the options set
+    std::optional<Word12> ac;
+    std::optional<uint16_t> cp;
+  } cases[] = {
+      {{"--set", "X=3", "--set", "Y=4"}, {{x, 3}, {y, 4}}, {}, {}},
+      {{"--set=X=7", "--set", "Y=0"}, {{x, 7}, {y, 0}}, {}, {}},
+      // Octal as the screens show it, an address in octal, a label's neighbour.
+      {{"--set", "X=0014o", "--set", std::to_string(y) + "=2", "--set", "Y+1=0012o"}, {{x, 12}, {y, 2}, {p, 10}}, {}, {}},
+      {{"--set", "/X=4095", "--set", "Y=1"}, {{x, 4095}, {y, 1}}, {}, {}},
+      // The last setting of a word wins; registers at the start.
+      {{"--set", "Y=9", "--set", "Y=2", "--ac", "5", "--cp", "BUCLE"}, {{y, 2}}, 5, static_cast<uint16_t>(symbol.at("BUCLE"))},
+      {{"--cp", "FIN", "--ac", "7777o"}, {}, 4095, static_cast<uint16_t>(symbol.at("FIN"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    const auto before = FolderContents(dir.path);
+    std::vector<std::string> arguments = {"MULT"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    for (const char* dump : {"X", "Y", "P", "P+1", "BUCLE+2"}) {
+      arguments.push_back("--dump");
+      arguments.push_back(dump);
+    }
+    const ToolRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // Labels come from the source read in memory: no file is written or changed.
+    EXPECT_TRUE(FolderContents(dir.path) == before);
+
+    Image start = image;
+    start.resize(machine::kMemoryWords);
+    for (const auto& [address, value] : c.memory) start[address] = value;
+    Stepped reference;
+    for (size_t a = 0; a < start.size(); ++a) reference.m.Memory[a] = start[a];
+    machine::ResetRegisters(reference.m);
+    if (c.ac) reference.m.AC = *c.ac;  // Z stays as the reset left it, as in the simulator
+    if (c.cp) reference.m.CP = *c.cp;
+    while (!reference.m.Halted && reference.executed < 1000000) {
+      machine::ExecuteInstruction(reference.m);
+      ++reference.executed;
+    }
+    ASSERT_TRUE(reference.m.Halted);
+    const uint16_t bucle2 = static_cast<uint16_t>(symbol.at("BUCLE") + 2);
+    EXPECT_EQ(run.out, RegisterLines(reference.m) + "Instrucciones: " + std::to_string(reference.executed) +
+                           "\n" + kHaltText + MemoryLines(reference.m, x, x) + MemoryLines(reference.m, y, y) +
+                           MemoryLines(reference.m, p, p) + MemoryLines(reference.m, p + 1, p + 1) +
+                           MemoryLines(reference.m, bucle2, bucle2));
+  }
+  // The product the teacher asks for.
+  const ToolRun run = Run({"MULT", "--set", "X=3", "--set", "Y=4", "--dump", "P", "--json"});
+  EXPECT_NE(run.out.find("{\"address\":" + std::to_string(p) + ",\"value\":12,"), std::string::npos) << run.out;
+  // --until takes a label too.
+  const ToolRun until = Run({"MULT", "--until", "FIN"});
+  EXPECT_EQ(until.exitCode, 0);
+  EXPECT_NE(until.out.find("CP: " + std::to_string(symbol.at("FIN")) + " "), std::string::npos) << until.out;
+}
+
+TEST_F(RunTool, LabelsThatCannotBeTrusted) {
+  const std::string source = testing_support::ReadBytes(ExamplesDir() / "MULT.TRK");
+  Source("MULT.TRK", source);
+  ASSERT_EQ(Asm("MULT").exitCode, 0);
+  const std::string usage = std::string(kUsageLine);
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {{"MULT", "--set", "Q=1"}, 2, "tarkino-run: la etiqueta Q no está definida en MULT.TRK\n" + usage},
+      {{"MULT", "--dump", "x"}, 2, "tarkino-run: la etiqueta x no está definida en MULT.TRK\n" + usage},
+      {{"MULT", "--cp", "NADA"}, 2, "tarkino-run: la etiqueta NADA no está definida en MULT.TRK\n" + usage},
+      {{"MULT", "--dump", "P+511"}, 2, "tarkino-run: P+511 queda fuera de la memoria (0-511)\n" + usage},
+      {{"MULT", "--set", "X=4096"}, 2, std::string("tarkino-run: --set necesita DESTINO=VALOR: una dirección de 0 a "
+                                                   "511, una ETIQUETA o ETIQUETA+N, y un valor de 0 a 4095\n") + usage},
+      {{"MULT", "--set", "X=8o"}, 2, std::string("tarkino-run: --set necesita DESTINO=VALOR: una dirección de 0 a "
+                                                 "511, una ETIQUETA o ETIQUETA+N, y un valor de 0 a 4095\n") + usage},
+      {{"MULT", "--set", "X"}, 2, std::string("tarkino-run: --set necesita DESTINO=VALOR: una dirección de 0 a "
+                                              "511, una ETIQUETA o ETIQUETA+N, y un valor de 0 a 4095\n") + usage},
+      {{"MULT", "--ac", "o"}, 2, "tarkino-run: --ac necesita un valor de 0 a 4095\n" + usage},
+      {{"MULT", "--cp", "512"}, 2, "tarkino-run: --cp necesita una dirección de 0 a 511 o una etiqueta\n" + usage},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[2];
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+
+  // Labels of a source that is not the object image's own would name the wrong words.
+  fs::last_write_time(dir.path / "MULT.TRK", fs::last_write_time(dir.path / "MULT.OBJ") + std::chrono::seconds(5));
+  ToolRun run = Run({"MULT", "--dump", "P"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "MULT.OBJ es anterior a MULT.TRK: ensámblelo de nuevo con tarkino-asm\n");
+  // Without labels the object image runs as before.
+  EXPECT_EQ(Run({"MULT", "--dump", "14"}).exitCode, 0);
+
+  Source("MULT.TRK", source.substr(0, source.find("        END")));
+  fs::last_write_time(dir.path / "MULT.TRK", fs::last_write_time(dir.path / "MULT.OBJ") - std::chrono::seconds(5));
+  run = Run({"MULT", "--dump", "P"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "MULT.TRK tiene errores: ensámblelo con tarkino-asm\n");
+  fs::remove(dir.path / "MULT.TRK");
+  run = Run({"MULT", "--set", "X=1"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "No existe el fichero MULT.TRK\n");
+}
+
+TEST_F(RunTool, NamesThatAreNoProgramFileAreRefusedWithoutWaiting) {
+  const std::string denied = "*** ERROR FATAL *** : Acceso a fichero denegado.   \n";
+  ASSERT_EQ(mkfifo((dir.path / "F.TRK").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir.path / "F.OBJ").c_str(), 0600), 0);
+  fs::create_directory(dir.path / "D.TRK");
+  fs::create_symlink("/dev/zero", dir.path / "Z.OBJ");
+  fs::create_symlink("/dev/zero", dir.path / "Z.TRK");
+  WriteImage("S.OBJ", Sum());
+  ASSERT_EQ(mkfifo((dir.path / "S.TRK").c_str(), 0600), 0);
+  struct Case {
+    const char* tool;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {TARKINO_ASM_TOOL, {"F"}}, {TARKINO_ASM_TOOL, {"D"}}, {TARKINO_ASM_TOOL, {"Z"}},
+      {TARKINO_RUN_TOOL, {"F"}}, {TARKINO_RUN_TOOL, {"Z"}},
+      // The source is read only for its labels.
+      {TARKINO_RUN_TOOL, {"S", "--dump", "X"}},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool(c.tool, c.arguments);
+    EXPECT_EQ(run.exitCode, 3) << c.arguments[0];
+    EXPECT_EQ(run.err, denied) << c.arguments[0];
+  }
+  EXPECT_FALSE(Exists("F.LNK"));
+  EXPECT_FALSE(Exists("D.LNK"));
+}
+
+TEST_F(RunTool, AssemblerSymbolsDoubleDashAndAFullDevice) {
+  const std::string source = testing_support::ReadBytes(ExamplesDir() / "MULT.TRK");
+  Source("-M.TRK", source);
+  ToolRun run = AsmWith({"--symbols", "--", "-M"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // Each defined name with its value in decimal and octal, in order of first appearance.
+  std::string table = "Ensamblado correcto.\nSIMBOLO  DECIMAL OCTAL\n";
+  for (const char* name : {"P", "BUCLE", "Y", "FIN", "X"}) {
+    const size_t value = ReferenceSymbols(source).at(name);
+    const std::string decimal = std::to_string(value);
+    table += std::string(name) + std::string(9 - std::string(name).size(), ' ') +
+             std::string(7 - decimal.size(), ' ') + decimal + " " + machine::OctalText(static_cast<uint16_t>(value)) + "\n";
+  }
+  EXPECT_EQ(run.out, table);
+  EXPECT_TRUE(Exists("-M.OBJ"));
+  EXPECT_EQ(AsmWith({"-M"}).exitCode, 2);
+  EXPECT_EQ(AsmWith({"--symbols"}).exitCode, 2);
+  EXPECT_EQ(AsmWith({"M", "N"}).exitCode, 2);
+
+  // EQU names keep their value, also beyond an address.
+  Source("E.TRK", "K       EQU  4000\r\n        LD   /V\r\n        HALT\r\nV       DATA 1\r\n        END\r\n");
+  run = AsmWith({"--symbols", "E"});
+  EXPECT_EQ(run.out, "Ensamblado correcto.\nSIMBOLO  DECIMAL OCTAL\nK           4000 7640\nV              2 0002\n");
+
+  // Output that cannot be written fails as tarkino-run's does, whatever was assembled.
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--", "-M"},
+                                                    std::vector<std::string>{"--symbols", "--", "-M"}}) {
+    run = AsmWith(arguments, "/dev/full");
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "*** ERROR FATAL *** : Disco lleno.                 \n");
+  }
+}
+
+// The object image and link map on a file system that is full: the assembly fails with the
+// disk-full code and leaves no partial file.
+TEST_F(RunTool, AssemblerOnAFullFileSystem) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
+  }
+  const fs::path full = dir.path / "lleno";
+  fs::create_directory(full);
+  if (mount("tarkino-test", full.c_str(), "tmpfs", 0, "size=16k,mode=0755") != 0) {
+    GTEST_SKIP() << "tmpfs: " << std::strerror(errno);
+  }
+  testing_support::WriteBytes(full / "MULT.TRK", testing_support::ReadBytes(ExamplesDir() / "MULT.TRK"));
+  const int fd = open((full / "relleno").c_str(), O_WRONLY | O_CREAT, 0644);
+  const std::vector<char> block(4096, 'x');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  while (write(fd, block.data(), 1) > 0) {
+  }
+  close(fd);
+  const ToolRun run = AsmWith({"lleno/MULT"});
+  umount2(full.c_str(), MNT_DETACH);
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "*** ERROR FATAL *** : Disco lleno.                 \n");
+}
