@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Builds tarkino (installing what it needs) and starts it in this terminal.
+# Builds tarkino (installing the run list's packages first) and starts it in this terminal;
+# when it ends, says how to start it again and how to read its manual.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DTARKINO_BUILD_TESTS=OFF -DTARKINO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build" --target tarkino -j"$(nproc)"
-exec "$root/build/app/tarkino" "$@"
+build="$root/build"
+"$root/scripts/deps.sh" run
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARKINO_BUILD_TESTS=OFF -DTARKINO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target tarkino -j"$(nproc)"
+# The build writes down where it put the program.
+program=$(cat "$build/tarkino-program-path")
+
+status=0
+"$program" "$@" || status=$?
+cat <<HINT
+
+To start tarkino again (in the folder of your programs):
+    $program
+To read its manual:
+    man -l $root/docs/tarkino.1
+HINT
+command -v man >/dev/null 2>&1 || echo "(man comes with the Debian package man-db: apt-get install man-db, as root)"
+exit "$status"
