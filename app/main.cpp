@@ -6,12 +6,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/main_loop.h"
+#include "app/startup.h"
 #include "platform/console.h"
 #include "platform/graphics_probe.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
-#include "app/main_loop.h"
-#include "app/startup.h"
 
 namespace {
 

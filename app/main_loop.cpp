@@ -4,7 +4,6 @@
 
 #include "console/execution_menu.h"
 #include "console/main_screen.h"
-#include "toolkit/toolkit.h"
 #include "datapath/datapath_view.h"
 #include "editor/editor.h"
 #include "platform/console.h"
@@ -13,6 +12,7 @@
 #include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
+#include "toolkit/toolkit.h"
 
 namespace app {
 namespace {

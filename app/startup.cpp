@@ -2,8 +2,8 @@
 #include "app/startup.h"
 
 #include "console/main_screen.h"
-#include "toolkit/toolkit.h"
 #include "platform/console.h"
+#include "toolkit/toolkit.h"
 
 namespace app {
 namespace {

@@ -4,6 +4,9 @@
 #include <limits>
 
 #include "assembler/passes.h"
+#include "formats/file_names.h"
+#include "formats/link_map.h"
+#include "formats/object_image.h"
 
 namespace assembler {
 namespace {
@@ -30,20 +33,16 @@ void LetGo(platform::TextReader& reader) {
   if (reader.fd >= 0) platform::CloseTextRead(reader);
 }
 
-IoResult WriteWordHere(AssemblerState& s, uint16_t word) {
-  const uint8_t bytes[kObjectRecordSize] = {static_cast<uint8_t>(word & 0xFF),
-                                            static_cast<uint8_t>(word >> 8)};
-  return platform::WriteRecords(s.ObjectFile, bytes, 1);
-}
-
-bool Absent(IoResult r) { return r == platform::kIoFileNotFound || r == platform::kIoPathNotFound; }
+using formats::LinkFileOf;
+using formats::ObjectFileOf;
+using formats::kObjectWords;
 
 // Deletes an object image if there is one; none at all is no failure.
 IoResult DeleteObjectIfPresent(const std::string& baseName) {
   platform::RecordFile probe;
   const std::string name = ObjectFileOf(baseName);
-  const IoResult opened = platform::OpenRecordFile(name, kObjectRecordSize, platform::RecordAccess::ReadOnly, probe);
-  if (Absent(opened)) return kIoOk;
+  const IoResult opened = platform::OpenRecordFile(name, formats::kObjectWordBytes, platform::RecordAccess::ReadOnly, probe);
+  if (formats::Absent(opened)) return kIoOk;
   if (opened != kIoOk) return opened;
   if (const IoResult r = platform::CloseRecordFile(probe); r != kIoOk) return r;
   return platform::DeleteFile(name);
@@ -51,38 +50,23 @@ IoResult DeleteObjectIfPresent(const std::string& baseName) {
 
 }  // namespace
 
-std::string SourceFileOf(const std::string& baseName) { return baseName + ".TRK"; }
-std::string LinkFileOf(const std::string& baseName) { return baseName + ".LNK"; }
-std::string ObjectFileOf(const std::string& baseName) { return baseName + ".OBJ"; }
-
-std::array<uint8_t, kLinkRecordSize> EncodeLinkRecord(const LinkRecord& r) {
-  return {static_cast<uint8_t>(r.LineNo & 0xFF), static_cast<uint8_t>(r.LineNo >> 8),
-          static_cast<uint8_t>(r.Address & 0xFF), static_cast<uint8_t>(r.Address >> 8), r.HoldsWord};
-}
-
-LinkRecord DecodeLinkRecord(const uint8_t* b) {
-  return LinkRecord{static_cast<uint16_t>(b[0] | (b[1] << 8)), static_cast<uint16_t>(b[2] | (b[3] << 8)),
-                    b[4]};
-}
-
 // ---- pass 1 ----
 
 IoResult OpenLinkFile(AssemblerState& s, const std::string& baseName) {
-  return platform::CreateRecordFileReplacing(LinkFileOf(baseName), kLinkRecordSize, s.LinkFile);
+  return formats::CreateLinkMap(LinkFileOf(baseName), s.LinkFile);
 }
 
 IoResult WriteLinkRecord(AssemblerState& s) {
-  const LinkRecord r{Field16(s.LineNo), Field16(s.LineStartAddress),
-                     static_cast<uint8_t>(s.Line.LineHoldsWord ? 1 : 0)};
-  const auto bytes = EncodeLinkRecord(r);
-  return platform::WriteRecords(s.LinkFile, bytes.data(), 1);
+  const formats::LinkRecord r{Field16(s.LineNo), Field16(s.LineStartAddress),
+                              static_cast<uint8_t>(s.Line.LineHoldsWord ? 1 : 0)};
+  return formats::WriteLinkRecord(s.LinkFile, r);
 }
 
 IoResult AssembleSource(AssemblerState& s, const std::string& baseName) {
   ResetState(s);
   IoResult r = OpenLinkFile(s, baseName);
   if (r != kIoOk) return r;
-  r = platform::OpenTextRead(SourceFileOf(baseName), s.Source);
+  r = platform::OpenTextRead(formats::SourceFileOf(baseName), s.Source);
   if (r != kIoOk) {
     LetGo(s.LinkFile);
     return r;
@@ -116,11 +100,7 @@ IoResult AssembleSource(AssemblerState& s, const std::string& baseName) {
 // ---- pass 2 ----
 
 IoResult CreateObjectFile(AssemblerState& s, const std::string& baseName) {
-  const IoResult r = platform::CreateRecordFileReplacing(ObjectFileOf(baseName), kObjectRecordSize, s.ObjectFile);
-  if (r != kIoOk) return r;
-  // The image is complete before any word is placed.
-  static const std::array<uint8_t, kObjectWords * kObjectRecordSize> zeros{};
-  return platform::WriteRecords(s.ObjectFile, zeros.data(), kObjectWords);
+  return formats::CreateObjectImage(ObjectFileOf(baseName), s.ObjectFile);
 }
 
 IoResult AddFixupError(AssemblerState& s, uint8_t code, size_t wordIndex, const std::string& baseName) {
@@ -128,10 +108,10 @@ IoResult AddFixupError(AssemblerState& s, uint8_t code, size_t wordIndex, const 
   // order, so word n is named by the n-th such record (its address as well, while the
   // 16-bit field can tell the addresses apart).
   platform::RecordFile link;
-  IoResult r = platform::OpenRecordFile(LinkFileOf(baseName), kLinkRecordSize, platform::RecordAccess::ReadOnly, link);
+  IoResult r = platform::OpenRecordFile(LinkFileOf(baseName), formats::kLinkRecordBytes, platform::RecordAccess::ReadOnly, link);
   if (r != kIoOk) return r;
   constexpr size_t kBlock = 1024;
-  std::vector<uint8_t> block(kBlock * kLinkRecordSize);
+  std::vector<uint8_t> block(kBlock * formats::kLinkRecordBytes);
   size_t wordsSeen = 0;
   size_t recordsRead = 0;
   bool found = false;
@@ -141,7 +121,7 @@ IoResult AddFixupError(AssemblerState& s, uint8_t code, size_t wordIndex, const 
     r = platform::ReadRecordsUpTo(link, block.data(), kBlock, got);
     if (r != kIoOk) break;
     for (size_t i = 0; i < got && !found; ++i) {
-      const LinkRecord rec = DecodeLinkRecord(block.data() + i * kLinkRecordSize);
+      const formats::LinkRecord rec = formats::DecodeLinkRecord(block.data() + i * formats::kLinkRecordBytes);
       ++recordsRead;
       if (rec.HoldsWord != 1) continue;
       if (wordsSeen++ == wordIndex) {
@@ -167,7 +147,7 @@ IoResult AddFixupError(AssemblerState& s, uint8_t code, size_t wordIndex, const 
 IoResult StoreWord(AssemblerState& s, PendingWord& word, size_t wordIndex, const std::string& baseName) {
   if (word.Operand > machine::kAddressMask) return AddFixupError(s, kErrAddressTooLarge, wordIndex, baseName);
   word.Word = static_cast<uint16_t>((word.Word & machine::kOpCodeMask) | word.Operand);
-  return WriteWordHere(s, word.Word);
+  return formats::WriteObjectWord(s.ObjectFile, word.Word);
 }
 
 IoResult ResolveForward(AssemblerState& s, PendingWord& word, size_t wordIndex, const std::string& baseName) {
@@ -197,7 +177,7 @@ IoResult WriteObjectImage(AssemblerState& s, const std::string& baseName) {
     if (word.Resolved) {
       r = StoreWord(s, word, i, baseName);
     } else if (word.Operand == 0) {
-      r = WriteWordHere(s, word.Word);  // DATA keeps all 12 bits of its value
+      r = formats::WriteObjectWord(s.ObjectFile, word.Word);  // DATA keeps all 12 bits of its value
     } else {
       r = ResolveForward(s, word, i, baseName);
     }

@@ -44,9 +44,6 @@ constexpr size_t kNameLength = 8;          // labels and symbols
 constexpr uint16_t kNumberLimit = 65535;   // numbers saturate here
 constexpr uint16_t kDataLimit = 4095;      // largest DATA value
 constexpr size_t kPassOneErrorRoom = 100;  // pass 1 stops reading at this many errors
-constexpr size_t kObjectWords = machine::kMemoryWords;
-constexpr size_t kLinkRecordSize = 5;
-constexpr size_t kObjectRecordSize = 2;
 
 // Error codes.
 enum ErrorCodes : uint8_t {
@@ -123,11 +120,6 @@ AssemblerState& State();
 // Gives up everything a state holds.
 void ResetState(AssemblerState& s);
 
-// ---- file names ----
-std::string SourceFileOf(const std::string& baseName);  // base + ".TRK"
-std::string LinkFileOf(const std::string& baseName);    // base + ".LNK"
-std::string ObjectFileOf(const std::string& baseName);  // base + ".OBJ"
-
 // ---- the scanner ----
 
 // Prepares the line state for the next line of text (its first kLineKeep characters).
@@ -175,14 +167,5 @@ platform::IoResult AddFixupError(AssemblerState& s, uint8_t code, size_t wordInd
 // link map deleted after its errors, otherwise pass 2; after errors of either pass, any
 // object image deleted.
 platform::IoResult AssembleProgram(AssemblerState& s, const std::string& baseName);
-
-// The 5 bytes of a link record, and back.
-struct LinkRecord {
-  uint16_t LineNo = 0;
-  uint16_t Address = 0;
-  uint8_t HoldsWord = 0;
-};
-std::array<uint8_t, kLinkRecordSize> EncodeLinkRecord(const LinkRecord& r);
-LinkRecord DecodeLinkRecord(const uint8_t* bytes);
 
 }  // namespace assembler

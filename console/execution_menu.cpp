@@ -6,12 +6,12 @@
 #include <string>
 
 #include "console/panels.h"
-#include "toolkit/toolkit.h"
 #include "machine/machine.h"
 #include "machine/run.h"
 #include "platform/console.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
+#include "toolkit/toolkit.h"
 
 namespace console {
 namespace {

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "assembler/assembler.h"
-#include "toolkit/toolkit.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"
@@ -14,6 +13,7 @@
 #include "platform/rescue.h"
 #include "program/fatal_io.h"
 #include "program/program_name.h"
+#include "toolkit/toolkit.h"
 
 namespace editor {
 namespace {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "assembler/assembler.h"
-#include "toolkit/toolkit.h"
 #include "editor/editor.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/console.h"
@@ -17,6 +16,7 @@
 #include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "console/execution_menu.h"
 #include "console/panels.h"
-#include "toolkit/toolkit.h"
+#include "formats/link_map.h"
 #include "fuzz/fuzz_input.h"
 #include "machine/machine.h"
 #include "platform/console.h"
@@ -18,6 +18,7 @@
 #include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ TARKINO_FUZZ_ENTRY(FuzzExecutionMenu) {
     m.Memory[a] = static_cast<uint16_t>(static_cast<uint8_t>(image[2 * a]) |
                                         (static_cast<uint8_t>(image[2 * a + 1]) << 8));
   }
-  std::vector<program::LinkRecord>& map = program::ProgramFiles().LinkMap;
-  for (size_t k = 0; k + program::kLinkRecordBytes <= link.size(); k += program::kLinkRecordBytes) {
+  std::vector<formats::LinkRecord>& map = program::ProgramFiles().LinkMap;
+  for (size_t k = 0; k + formats::kLinkRecordBytes <= link.size(); k += formats::kLinkRecordBytes) {
     const auto* b = reinterpret_cast<const uint8_t*>(link.data() + k);
     map.push_back({static_cast<uint16_t>(b[0] | (b[1] << 8)), static_cast<uint16_t>(b[2] | (b[3] << 8)), b[4]});
   }

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/toolkit.h"
+#include "formats/link_map.h"
+#include "formats/object_image.h"
 #include "fuzz/fuzz_input.h"
 #include "machine/machine.h"
 #include "platform/console.h"
@@ -19,11 +20,12 @@
 #include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
 constexpr const char* kTarget = "fuzz_program_files";
-constexpr size_t kImageBytes = machine::kMemoryWords * program::kObjectWordBytes;
+constexpr size_t kImageBytes = machine::kMemoryWords * formats::kObjectWordBytes;
 constexpr int kNotTheBox = 3;
 constexpr int kEndedThroughTheBox = 41;
 bool gBoxSeen = false;
@@ -129,14 +131,14 @@ TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
   }
 
   if (hasLink) {
-    if (link.size() % program::kLinkRecordBytes != 0) {
+    if (link.size() % formats::kLinkRecordBytes != 0) {
       ExpectFatalShortRead(program::LoadLinkMap, "link map");
     } else {
       program::LoadLinkMap();
-      const std::vector<program::LinkRecord>& map = program::ProgramFiles().LinkMap;
-      if (map.size() != link.size() / program::kLinkRecordBytes) fuzz_input::Fail(kTarget, "link map size");
+      const std::vector<formats::LinkRecord>& map = program::ProgramFiles().LinkMap;
+      if (map.size() != link.size() / formats::kLinkRecordBytes) fuzz_input::Fail(kTarget, "link map size");
       for (size_t k = 0; k < map.size(); ++k) {
-        const auto* b = reinterpret_cast<const uint8_t*>(link.data() + k * program::kLinkRecordBytes);
+        const auto* b = reinterpret_cast<const uint8_t*>(link.data() + k * formats::kLinkRecordBytes);
         if (map[k].LineNo != (b[0] | (b[1] << 8)) || map[k].Address != (b[2] | (b[3] << 8)) ||
             map[k].HoldsWord != b[4]) {
           fuzz_input::Fail(kTarget, "link record " + std::to_string(k) + " is not the file's");

@@ -3,9 +3,10 @@
 
 #include <vector>
 
-#include "toolkit/toolkit.h"
+#include "formats/file_names.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "toolkit/toolkit.h"
 
 namespace program {
 namespace {
@@ -49,16 +50,10 @@ void CheckIo(platform::IoResult result) {
   if (result != platform::kIoOk) FatalIoError(result);
 }
 
-namespace {
-bool Absent(platform::IoResult r) {
-  return r == platform::kIoFileNotFound || r == platform::kIoPathNotFound;
-}
-}  // namespace
-
 bool ProbeTextFile(const std::string& name) {
   platform::TextReader reader;
   const platform::IoResult r = platform::OpenTextRead(name, reader);
-  if (Absent(r)) return false;
+  if (formats::Absent(r)) return false;
   CheckIo(r);
   CheckIo(platform::CloseTextRead(reader));
   return true;
@@ -69,7 +64,7 @@ bool ProbeRecordFile(const std::string& name, size_t recordSize) {
   // Read-only, so that a program in a read-only folder can still be simulated.
   const platform::IoResult r =
       platform::OpenRecordFile(name, recordSize, platform::RecordAccess::ReadOnly, file);
-  if (Absent(r)) return false;
+  if (formats::Absent(r)) return false;
   CheckIo(r);
   CheckIo(platform::CloseRecordFile(file));
   return true;

@@ -1,6 +1,8 @@
 // Program name rule and main-loop flags.
 #include "program/program_name.h"
 
+#include "formats/file_names.h"
+
 namespace program {
 namespace {
 ProgramNameState gNames;
@@ -17,8 +19,8 @@ void CutProgramName() {
 }
 
 std::string BaseName() { return gNames.ProgramName.substr(0, 8); }
-std::string SourceFileName() { return BaseName() + ".TRK"; }
-std::string ObjectFileName() { return BaseName() + ".OBJ"; }
-std::string LinkFileName() { return BaseName() + ".LNK"; }
+std::string SourceFileName() { return formats::SourceFileOf(BaseName()); }
+std::string ObjectFileName() { return formats::ObjectFileOf(BaseName()); }
+std::string LinkFileName() { return formats::LinkFileOf(BaseName()); }
 
 }  // namespace program

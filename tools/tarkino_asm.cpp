@@ -10,6 +10,7 @@
 #include "assembler/assembler.h"
 #include "assembler/in_memory.h"
 #include "assembler/passes.h"
+#include "formats/file_names.h"
 #include "machine/word_text.h"
 #include "platform/files.h"
 #include "program/fatal_io.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
 
   // A missing source leaves nothing behind: the assembly would create the link map first.
   // A name that is no file (a folder, a FIFO, a device) is refused before it is opened.
-  const std::string source = base + ".TRK";
+  const std::string source = formats::SourceFileOf(base);
   const tools::FileProbe probe = tools::ProbeFile(source);
   switch (probe.kind) {
     case tools::FileKind::Missing:
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
   }
   platform::TextReader reader;
   const platform::IoResult opened = platform::OpenTextRead(source, reader);
-  if (opened == platform::kIoFileNotFound || opened == platform::kIoPathNotFound) {
+  if (formats::Absent(opened)) {
     Print(stderr, std::string(tools::kNoSuchFileText) + tools::Echoed(source) + "\n");
     return kFileFailure;
   }

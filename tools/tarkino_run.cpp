@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "console/execution_menu.h"
+#include "formats/file_names.h"
+#include "formats/object_image.h"
 #include "machine/machine.h"
 #include "machine/word_text.h"
 #include "platform/files.h"
@@ -416,7 +418,7 @@ int main(int argc, char** argv) {
   const std::string base = tools::BaseNameOf(options.name);
   if (program::BaseName().empty()) return Usage(kNoName);
 
-  const std::string object = base + ".OBJ";
+  const std::string object = formats::ObjectFileOf(base);
   const tools::FileProbe objectProbe = tools::ProbeFile(object);
   if (const auto refused = RefusedFile(object, objectProbe)) return *refused;
 
@@ -425,7 +427,7 @@ int main(int argc, char** argv) {
   tools::SourceSymbols symbols;
   const bool labelled = NamesALabel(options);
   if (labelled) {
-    const std::string source = base + ".TRK";
+    const std::string source = formats::SourceFileOf(base);
     const tools::FileProbe sourceProbe = tools::ProbeFile(source);
     if (const auto refused = RefusedFile(source, sourceProbe)) return *refused;
     tools::ReadSourceSymbols(source, symbols);
@@ -437,15 +439,15 @@ int main(int argc, char** argv) {
     }
   }
   Addresses at;
-  if (!ResolvePlaces(options, labelled ? &symbols.state : nullptr, base + ".TRK", at, problem)) {
+  if (!ResolvePlaces(options, labelled ? &symbols.state : nullptr, formats::SourceFileOf(base), at, problem)) {
     return Usage(problem);
   }
 
   // As the simulator loads a program: the image into memory, CP 0, then the registers reset;
   // then what the command line sets, as the simulator's commands would set it.
   machine::MachineState m;
-  const platform::IoResult loaded = program::ReadObjectImage(object, m.Memory);
-  if (loaded == platform::kIoFileNotFound || loaded == platform::kIoPathNotFound) {
+  const platform::IoResult loaded = formats::ReadObjectImage(object, m.Memory);
+  if (formats::Absent(loaded)) {
     return FileFailure(std::string(tools::kNoSuchFileText) + tools::Echoed(object));
   }
   if (loaded != platform::kIoOk) return FileFailure(loaded);

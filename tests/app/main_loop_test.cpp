@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <string>
 
+#include "app/main_loop.h"
 #include "console/execution_menu.h"
 #include "console/panels.h"
-#include "toolkit/toolkit.h"
 #include "machine/machine.h"
 #include "program/fatal_io.h"
-#include "app/main_loop.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
 #include "tests/console/recording_console.h"
 #include "tests/platform/test_dir.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

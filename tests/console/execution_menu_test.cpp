@@ -10,7 +10,6 @@
 #include "console/execution_menu.h"
 #include "console/main_screen.h"
 #include "console/panels.h"
-#include "toolkit/toolkit.h"
 #include "machine/machine.h"
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -18,6 +17,7 @@
 #include "program/program_name.h"
 #include "tests/console/recording_console.h"
 #include "tests/platform/test_dir.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

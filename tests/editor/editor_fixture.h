@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "assembler/assembler.h"
-#include "toolkit/toolkit.h"
 #include "editor/editor.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -20,6 +19,7 @@
 #include "platform/process.h"
 #include "program/program_name.h"
 #include "tests/platform/test_dir.h"
+#include "toolkit/toolkit.h"
 
 namespace editor_test {
 

@@ -3,12 +3,12 @@
 
 #include <cerrno>
 
-#include "toolkit/toolkit.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "program/fatal_io.h"
 #include "tests/platform/test_dir.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

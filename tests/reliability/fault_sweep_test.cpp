@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "assembler/assembler.h"
 #include "assembler/passes.h"
 #include "console/execution_menu.h"
 #include "console/panels.h"
-#include "toolkit/toolkit.h"
 #include "editor/editor.h"
 #include "machine/machine.h"
 #include "platform/console.h"
@@ -32,10 +32,10 @@
 #include "platform/headless.h"
 #include "platform/process.h"
 #include "program/fatal_io.h"
-#include "app/main_loop.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
 #include "tests/platform/test_dir.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Message box, input field and screen snapshot.
 #include <gtest/gtest.h>
 
-#include "toolkit/toolkit.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

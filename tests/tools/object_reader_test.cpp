@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/object_image.h"
 #include "platform/files.h"
 #include "program/program_files.h"
 #include "tests/platform/test_dir.h"
@@ -39,7 +40,7 @@ class ObjectReader : public ::testing::Test {
 TEST_F(ObjectReader, ReadsTheFirst512Words) {
   testing_support::WriteBytes(dir.path / "P.OBJ", Words(513));
   Memory memory{};
-  EXPECT_EQ(program::ReadObjectImage(dir / "P.OBJ", memory), platform::kIoOk);
+  EXPECT_EQ(formats::ReadObjectImage(dir / "P.OBJ", memory), platform::kIoOk);
   EXPECT_EQ(memory[0], 1);
   EXPECT_EQ(memory[100], 501);
   EXPECT_EQ(memory[511], 511 * 5 + 1);
@@ -73,7 +74,7 @@ TEST_F(ObjectReader, FailuresLeaveMemoryAndNoFileOpen) {
     const size_t before = OpenFiles();
     platform::ClearFaults();
     if (c.failAt != 0) platform::SetFaultPlan({c.failAt, platform::FaultKind::Errno, c.error, false});
-    EXPECT_EQ(program::ReadObjectImage(dir / c.file, memory), c.want);
+    EXPECT_EQ(formats::ReadObjectImage(dir / c.file, memory), c.want);
     platform::ClearFaults();
     EXPECT_EQ(memory[0], 07777);
     EXPECT_EQ(memory[511], 07777);
