@@ -10,6 +10,8 @@ namespace {
 constexpr char kEsc = '\x1b';
 // Longer sequences are not keys; their bytes are dropped once this many have come.
 constexpr size_t kLongestSequence = 64;
+// A control string (a terminal's answer) longer than this is dropped as it comes.
+constexpr size_t kLongestControlString = 4096;
 
 void Extended(std::string& keys, uint8_t scanCode) {
   keys += '\0';
@@ -148,11 +150,45 @@ Step DecodeSs3(std::string_view buf, size_t at, size_t& used, std::string& keys)
   return Step::Done;
 }
 
+// Whether ESC `introducer` `first` opens a control string that terminals send as an answer:
+// the kitty graphics reply (ESC _ G ...), a device control string (ESC P 1 $ r ..., ESC P > |
+// ...) or an operating system command (ESC ] 11 ; ...). No key sends one; Alt with _, P or ]
+// followed by another key does not look like them.
+bool OpensControlString(char introducer, char first) {
+  const bool digit = first >= '0' && first <= '9';
+  switch (introducer) {
+    case '_': return first == 'G';
+    case 'P': return digit || first == '>' || first == '=' || first == '!' || first == '+' || first == '$' || first == '|';
+    case ']': return digit;
+    default: return false;
+  }
+}
+
+// A control string at buf[at]: swallowed whole, up to its terminator (ESC \, or BEL), so that
+// an answer that comes late never reaches the program as keys.
+Step DecodeControlString(std::string_view buf, size_t at, size_t& used) {
+  for (size_t i = at + 2; i < buf.size(); ++i) {
+    if (buf[i] == '\a' || (buf[i] == kEsc && i + 1 < buf.size() && buf[i + 1] == '\\')) {
+      used = i + (buf[i] == '\a' ? 1 : 2) - at;
+      return Step::Done;
+    }
+  }
+  if (buf.size() - at >= kLongestControlString) {
+    used = buf.size() - at;
+    return Step::Done;
+  }
+  return Step::NeedMore;
+}
+
 Step DecodeEscape(std::string_view buf, size_t at, size_t& used, std::string& keys) {
   if (at + 1 >= buf.size()) return Step::NeedMore;
   const char next = buf[at + 1];
   if (next == '[') return DecodeCsi(buf, at, used, keys);
   if (next == 'O') return DecodeSs3(buf, at, used, keys);
+  if (next == '_' || next == 'P' || next == ']') {
+    if (at + 2 >= buf.size()) return Step::NeedMore;
+    if (OpensControlString(next, buf[at + 2])) return DecodeControlString(buf, at, used);
+  }
   if (next == kEsc) {
     // Esc pressed twice, or Esc before a key that Alt prefixes: the first one is Esc.
     keys += static_cast<char>(kKeyEsc);

@@ -116,6 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"control cuts a sequence", "\x1b[1\rz", "\rz"},
         Form{"unfinished sequence dropped", "\x1b[1;", ""}, Form{"esc bracket alone", "\x1b[", ""}));
 
+// What terminals send back to the start-up probe (and to other queries) can come late, in
+// the middle of typing: it is swallowed whole and the keys around it stay.
+INSTANTIATE_TEST_SUITE_P(
+    TerminalAnswers, KeyForms,
+    ::testing::Values(
+        Form{"kitty graphics ok", "a\x1b_Gi=31;OK\x1b\\b", "ab"},
+        Form{"kitty graphics error", "a\x1b_Gi=31;ENOTSUPPORTED:unknown action\x1b\\b", "ab"},
+        Form{"device attributes with sixel", "a\x1b[?62;4;22cb", "ab"},
+        Form{"secondary device attributes", "a\x1b[>41;380;0cb", "ab"},
+        Form{"kitty then attributes then enter", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c\r", "\r"},
+        Form{"colour answer ended by bel", "a\x1b]11;rgb:0000/0000/0000\ab", "ab"},
+        Form{"colour answer ended by st", "a\x1b]10;rgb:ffff/ffff/ffff\x1b\\b", "ab"},
+        Form{"capability answer", "a\x1bP1+r544e=787465726d\x1b\\b", "ab"},
+        Form{"unfinished answer dropped", "a\x1b_Gi=31;O", "a"},
+        Form{"alt P then a key", "\x1bPx", "x"}, Form{"alt bracket then a key", "\x1b]a", "a"},
+        Form{"alt underscore then a key", "\x1b_q", "q"}));
+
 TEST(KeyTiming, LoneEscIsEscOnlyAfterTheWait) {
   KeyDecoder d;
   std::string keys;

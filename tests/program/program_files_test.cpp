@@ -2,6 +2,7 @@
 // failures through the fatal error box.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -265,7 +266,19 @@ void LoadReadOnlyProgram(const ScratchDir& dir) {
   _exit(0);
 }
 
+// Whether this root may become user 65534 (not so where that user is not mapped into its
+// user namespace, or it lacks the right to switch).
+bool CanBecomeNobody() {
+  const pid_t child = fork();
+  if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(ProgramFiles, FilesThatCannotBeWrittenLoad) {
+  if (geteuid() == 0 && !CanBecomeNobody()) {
+    GTEST_SKIP() << "root may write any file and cannot become user 65534 here to be refused";
+  }
   WriteBytes(dir_ / "P.TRK", "HALT\r\n");
   WriteBytes(dir_ / "P.OBJ", Word(07000) + std::string(1022, '\0'));
   WriteBytes(dir_ / "P.LNK", Link(1, 0, 1));

@@ -1,4 +1,4 @@
-// Real faults of the file system under the real program (run as root, each in a private
+// Real faults of the file system under the real program (run as root; the mounts in a private
 // mount namespace so that nothing leaks out): a full small tmpfs, an immutable source file,
 // a read-only bind mount, and the program run as an unprivileged user. In each, F2, F3 and
 // the save on leaving show the error box and editing goes on; the source stays byte for
@@ -9,11 +9,14 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -63,9 +66,6 @@ class RealFault : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root (mounts, file attributes, another user); CI runs as root";
-    // A mount namespace of this test's own: every mount below goes away with the process.
-    ASSERT_EQ(unshare(CLONE_NEWNS), 0) << std::strerror(errno);
-    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
     chmod(dir.path.c_str(), 0755);
     work = dir.path / "programa";
     fs::create_directory(work);
@@ -78,6 +78,8 @@ class RealFault : public ::testing::TestWithParam<Case> {
 
   // Makes the fault; false (with the reason) when this system cannot.
   bool Arrange(Fault fault, std::string& why) {
+    if ((fault == Fault::FullFileSystem || fault == Fault::ReadOnlyMount) && !PrivateMounts(why)) return false;
+    if (fault == Fault::UnprivilegedUser && !CanRunAsNobody(why)) return false;
     if (fault == Fault::FullFileSystem) {
       if (mount("tarkino-test", work.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
         why = std::string("tmpfs: ") + std::strerror(errno);
@@ -110,6 +112,42 @@ class RealFault : public ::testing::TestWithParam<Case> {
         return false;
       }
       mounted = true;
+    }
+    return true;
+  }
+
+  // A mount namespace of this test's own whose mounts never reach the rest of the machine;
+  // without both (no namespaces for this root, or "/" not a mount point, as in a chroot or
+  // some containers) a mount here could outlive the test.
+  static bool PrivateMounts(std::string& why) {
+    if (unshare(CLONE_NEWNS) != 0) {
+      why = std::string("no mount namespace of its own (unshare: ") + std::strerror(errno) + ")";
+      return false;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      why = std::string("its mounts cannot be kept private (making / private: ") + std::strerror(errno) +
+            (errno == EINVAL ? "; / is not a mount point here, as in a chroot)" : ")");
+      return false;
+    }
+    return true;
+  }
+
+  // setpriv is there and this root may become user 65534.
+  static bool CanRunAsNobody(std::string& why) {
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+      why = "setpriv is not installed (Debian package util-linux)";
+      return false;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      const bool switched = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+                            setresuid(65534, 65534, 65534) == 0;
+      _exit(switched ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      why = "this root cannot become user 65534 (no such user in its user namespace, or no right to switch)";
+      return false;
     }
     return true;
   }
