@@ -254,6 +254,67 @@ RgbImage ScaleSurface(const GraphicsSurface& g, int width, int height) {
   return RgbFromIndexed(ScaleSurfaceIndexed(g, width, height));
 }
 
+namespace {
+
+// The surface pixels that one picture pixel covers along an axis, with their weights.
+struct Footprint {
+  int first = 0;
+  std::vector<double> weight;
+};
+std::vector<Footprint> Footprints(int source, int target) {
+  std::vector<Footprint> out(static_cast<size_t>(target));
+  const double step = static_cast<double>(source) / target;
+  for (int i = 0; i < target; ++i) {
+    const double a = i * step, b = (i + 1) * step;
+    Footprint& f = out[static_cast<size_t>(i)];
+    f.first = static_cast<int>(a);
+    for (int s = f.first; s < source && s < b; ++s) {
+      f.weight.push_back((std::min(b, s + 1.0) - std::max(a, static_cast<double>(s))) / step);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+RgbImage ShadeSurface(const GraphicsSurface& g, int width, int height) {
+  RgbImage out;
+  out.width = std::clamp(width, 1, kGraphicsWidth);
+  out.height = std::clamp(height, 1, kGraphicsHeight);
+  const std::vector<Footprint> across = Footprints(kGraphicsWidth, out.width);
+  const std::vector<Footprint> down = Footprints(kGraphicsHeight, out.height);
+  // Rows first, then columns.
+  std::vector<double> rows(static_cast<size_t>(out.width) * kGraphicsHeight * 3, 0.0);
+  for (int y = 0; y < kGraphicsHeight; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const Footprint& f = across[static_cast<size_t>(x)];
+      double* o = &rows[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 3];
+      for (size_t k = 0; k < f.weight.size(); ++k) {
+        const Rgb c = kPalette[g.pixels[At(f.first + static_cast<int>(k), y)] & 0x0F];
+        o[0] += f.weight[k] * c.r;
+        o[1] += f.weight[k] * c.g;
+        o[2] += f.weight[k] * c.b;
+      }
+    }
+  }
+  out.rgb.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 3);
+  for (int y = 0; y < out.height; ++y) {
+    const Footprint& f = down[static_cast<size_t>(y)];
+    for (int x = 0; x < out.width; ++x) {
+      double sum[3] = {0, 0, 0};
+      for (size_t k = 0; k < f.weight.size(); ++k) {
+        const double* r = &rows[(static_cast<size_t>(f.first + static_cast<int>(k)) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 3];
+        for (int c = 0; c < 3; ++c) sum[c] += f.weight[k] * r[c];
+      }
+      for (int c = 0; c < 3; ++c) {
+        out.rgb[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 3 + static_cast<size_t>(c)] =
+            static_cast<uint8_t>(std::clamp(sum[c] + 0.5, 0.0, 255.0));
+      }
+    }
+  }
+  return out;
+}
+
 RgbImage SurfaceRgb(const GraphicsSurface& g) {
   RgbImage out;
   out.width = kGraphicsWidth;
@@ -334,6 +395,11 @@ uint8_t GraphicsReadKey() {
     if (gGraphics.presenter.show) gGraphics.presenter.show(gGraphics.surface);
   }
   return gGraphics.presenter.readKey ? gGraphics.presenter.readKey() : ReadKey();
+}
+
+void RedrawGraphics() {
+  if (!gGraphics.open || !gGraphics.shownValid || gGraphics.presenter.resized == nullptr) return;
+  gGraphics.presenter.resized(gGraphics.surface);
 }
 
 const std::vector<std::array<uint8_t, kGraphicsPixels>>& ShownPictures() { return gGraphics.headlessShown; }

@@ -113,6 +113,11 @@ RgbImage SurfaceRgb(const GraphicsSurface& g);
 IndexedImage ScaleSurfaceIndexed(const GraphicsSurface& g, int width, int height);
 RgbImage RgbFromIndexed(const IndexedImage& image);
 RgbImage ScaleSurface(const GraphicsSurface& g, int width, int height);
+// The surface shrunk to width x height (at most its own size) by averaging: each pixel takes
+// the mean colour of the part of the surface it covers, each surface pixel weighed by how
+// much of it lies inside. Thin lines and 8 x 8 text become shades instead of being dropped
+// or thickened, so they stay legible down to about half the size.
+RgbImage ShadeSurface(const GraphicsSurface& g, int width, int height);
 // The largest picture that fits an area of width x height: a whole multiple of 640 x 350 when
 // one fits, else the surface shrunk to fit with its proportions; 640 x 350 when the area is
 // unknown (0).
@@ -126,6 +131,7 @@ struct GraphicsPresenter {
   void (*show)(const GraphicsSurface&) = nullptr;    // show it (called only when it changed)
   uint8_t (*readKey)() = nullptr;                    // a key, while the picture is shown
   void (*close)() = nullptr;                         // give the screen back to the text page
+  void (*resized)(const GraphicsSurface&) = nullptr; // show it again on a resized screen
 };
 
 // The default presenter shows nothing and takes its keys from the console.
@@ -139,6 +145,8 @@ void CloseGraphics();
 bool GraphicsOpen();
 // Shows the one surface if it changed since it was last shown, then reads one key.
 uint8_t GraphicsReadKey();
+// The screen the picture is on was resized: the presenter shows what it showed again.
+void RedrawGraphics();
 
 // For tests: every picture the headless presenter showed since it was made current, in order.
 const std::vector<std::array<uint8_t, kGraphicsPixels>>& ShownPictures();

@@ -252,29 +252,20 @@ std::string OverlayBytes(const TextOverlay& overlay) {
 
 namespace {
 
-void BrailleOpen() {
-  const PictureTerminal& t = CurrentPictureTerminal();
-  t.suspend();
-  t.write("\x1b[0m\x1b[2J");
-}
-
-void BrailleShow(const GraphicsSurface& g) { CurrentPictureTerminal().write(OverlayBytes(RenderBraille(g))); }
-
-void BrailleClose() {
-  const PictureTerminal& t = CurrentPictureTerminal();
-  t.write("\x1b[0m\x1b[2J");
-  t.resume();
-}
+void BrailleDraw(const GraphicsSurface& g) { CurrentPictureTerminal().write(OverlayBytes(RenderBraille(g))); }
+void BrailleShow(const GraphicsSurface& g) { ShowPicture(g, BrailleDraw); }
+void BrailleResized(const GraphicsSurface& g) { ShowPictureAgain(g, BrailleDraw); }
 
 }  // namespace
 
 GraphicsPresenter BraillePresenter() {
   GraphicsPresenter p;
   p.name = "braille";
-  p.open = BrailleOpen;
+  p.open = [] { OpenPictureScreen(); };
   p.show = BrailleShow;
-  p.readKey = [] { return ReadKey(); };
-  p.close = BrailleClose;
+  p.readKey = PictureReadKey;
+  p.close = [] { ClosePictureScreen(); };
+  p.resized = BrailleResized;
   return p;
 }
 

@@ -58,7 +58,7 @@ std::string KittyDeleteCommand() { return "\x1b_Ga=d,d=I,i=" + std::to_string(kK
 
 namespace {
 
-void KittyShow(const GraphicsSurface& g) {
+void KittyDraw(const GraphicsSurface& g) {
   const PictureTerminal& t = CurrentPictureTerminal();
   int areaWidth = 0;
   int areaHeight = 0;
@@ -67,11 +67,26 @@ void KittyShow(const GraphicsSurface& g) {
   int height = 0;
   FitPicture(areaWidth, areaHeight, width, height);
   std::vector<uint8_t> png;
-  const bool encoded = width == kGraphicsWidth && height == kGraphicsHeight
-                           ? EncodeSurfacePng(g, png)
-                           : EncodeRgbPng(ScaleSurface(g, width, height), png);
-  if (encoded) t.write("\x1b[H" + KittyShowCommands(png));
+  bool encoded = false;
+  if (width == kGraphicsWidth && height == kGraphicsHeight) {
+    encoded = EncodeSurfacePng(g, png);
+  } else if (width > kGraphicsWidth) {
+    encoded = EncodeRgbPng(ScaleSurface(g, width, height), png);
+  } else {
+    encoded = EncodeRgbPng(ShadeSurface(g, width, height), png);
+  }
+  if (!encoded) return;
+  std::string bytes = "\x1b[H" + KittyShowCommands(png);
+  if (width < kGraphicsWidth) {
+    int columns = 0, rows = 0;
+    if (t.cellSize) t.cellSize(columns, rows);
+    bytes += ShrunkPictureNoticeBytes(rows);
+  }
+  t.write(bytes);
 }
+
+void KittyShow(const GraphicsSurface& g) { ShowPicture(g, KittyDraw); }
+void KittyResized(const GraphicsSurface& g) { ShowPictureAgain(g, KittyDraw, KittyDeleteCommand()); }
 
 void KittyClose() { ClosePictureScreen(KittyDeleteCommand()); }
 
@@ -82,8 +97,9 @@ GraphicsPresenter KittyPresenter() {
   p.name = "kitty";
   p.open = [] { OpenPictureScreen(); };
   p.show = KittyShow;
-  p.readKey = [] { return ReadKey(); };
+  p.readKey = PictureReadKey;
   p.close = KittyClose;
+  p.resized = KittyResized;
   return p;
 }
 

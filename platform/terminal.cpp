@@ -68,6 +68,7 @@ struct TerminalState {
 };
 TerminalState gTerm;
 volatile sig_atomic_t gResized = 0;
+void (*gSuspendedResizeHook)() = nullptr;
 
 // Back to the state of a terminal never started, keeping whether the hooks are registered.
 // Assigning from a fresh temporary makes GCC's optimiser warn about the decoder's string.
@@ -345,7 +346,13 @@ void GatherKeys(bool block) {
       while (read(gTerm.wake[0], drain, sizeof drain) > 0) {
       }
     }
-    if (gResized) Present(Console());
+    if (gResized && gTerm.suspended && gSuspendedResizeHook != nullptr) {
+      gResized = 0;
+      gTerm.shownValid = false;
+      gSuspendedResizeHook();
+    } else if (gResized) {
+      Present(Console());
+    }
     bool gotBytes = false;
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       char bytes[512];
@@ -560,6 +567,17 @@ void TerminalPixelSize(int& width, int& height) {
   width = ws.ws_xpixel;
   height = ws.ws_ypixel;
 }
+
+void TerminalCellSize(int& columns, int& rows) {
+  columns = rows = 0;
+  winsize ws{};
+  const int fd = gTerm.active ? gTerm.fd : STDOUT_FILENO;
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return;
+  columns = ws.ws_col;
+  rows = ws.ws_row;
+}
+
+void SetTerminalResizeHook(void (*hook)()) { gSuspendedResizeHook = hook; }
 
 void TerminalSuspend() {
   if (!gTerm.active || gTerm.suspended) return;

@@ -25,14 +25,18 @@ bool TerminalActive();
 // has been brought up to date), and tells the pixel size of its text area (0 when unknown).
 void TerminalWriteRaw(std::string_view bytes);
 void TerminalPixelSize(int& width, int& height);
+void TerminalCellSize(int& columns, int& rows);  // 0 when unknown
 
 // Around a picture drawn with TerminalWriteRaw: TerminalSuspend brings the page up to date,
 // hides the cursor and stops showing the page, so key reads (which go on working) do not
 // draw over the picture. TerminalResume clears the terminal and shows the whole page again
-// (as does RepaintScreen). A resize while suspended is shown at resume.
+// (as does RepaintScreen). A resize while suspended goes to the resize hook, which shows the
+// picture again; the page is measured afresh at resume.
 //   TerminalSuspend(); TerminalWriteRaw(picture); ... ReadKey() ...; TerminalResume();
 void TerminalSuspend();
 void TerminalResume();
+// The function called (from a key read) on a resize while suspended; nullptr for none.
+void SetTerminalResizeHook(void (*hook)());
 
 // The notice shown while the terminal is smaller than the page, as UTF-8.
 std::string TooSmallNotice(int columns, int rows);

@@ -133,6 +133,47 @@ TEST_F(DataPathView, RShowsEveryPhaseInBrailleAndGivesTheTextScreenBack) {
       << e2e::ScreenText(s);
 }
 
+TEST_F(DataPathView, AResizeRedrawsThePictureAndATooSmallTerminalShowsTheNotice) {
+  e2e::Session s;
+  StartSimulator(s);
+  e2e::SendText(s, "r");
+  ASSERT_TRUE(StatusLine(s, "Antes ejecución.", "")) << e2e::ScreenText(s);
+  const std::string picture = e2e::ScreenText(s);
+
+  // Larger, then back: the whole picture again each time.
+  e2e::Resize(s, 100, 30);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return StatusLine(s, "Antes ejecución.", "") && e2e::ScreenText(s).find("SECUENCIADOR") != std::string::npos; }))
+      << e2e::ScreenText(s);
+  e2e::Resize(s, 80, 25);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s) == picture; })) << e2e::ScreenText(s);
+
+  // Too small: the notice, and an Enter typed at it does not move on.
+  e2e::Resize(s, 60, 20);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("Terminal de 60x20: tarkino necesita al menos 80x25.") != std::string::npos; }))
+      << e2e::ScreenText(s);
+  EXPECT_FALSE(Braille(e2e::ScreenText(s)));
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  e2e::Resize(s, 80, 25);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s) == picture; })) << e2e::ScreenText(s);
+
+  // The next Enter goes on as ever, and the last phase survives a resize too.
+  const char* phases[] = {"Fin ciclo Io", "Fin ciclo I1", "Fin ciclo Oo", "Fin ciclo O1"};
+  for (const char* phase : phases) {
+    e2e::SendKey(s, e2e::Key::Enter);
+    ASSERT_TRUE(StatusLine(s, phase, "LD")) << e2e::ScreenText(s);
+  }
+  const std::string last = e2e::ScreenText(s);
+  e2e::Resize(s, 79, 25);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("Terminal de 79x25") != std::string::npos; }));
+  e2e::Resize(s, 80, 25);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s) == last; })) << e2e::ScreenText(s);
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return !Braille(e2e::ScreenText(s)) && e2e::RowText(s, 23).find("0005") != std::string::npos; }))
+      << e2e::ScreenText(s);
+}
+
 TEST_F(DataPathView, HaltTakesThreePhases) {
   e2e::Session s;
   StartSimulator(s);

@@ -210,6 +210,9 @@ TEST(KittyTest, Base64OfEveryTailLength) {
 struct Recorded {
   std::vector<std::string> calls;
   int width = 0, height = 0;
+  int columns = 80, rows = 25;
+  int smallAnswers = 0;  // how many times more the terminal says it is 40 x 12
+  void (*onResize)() = nullptr;
 };
 Recorded gRecorded;
 platform::PictureTerminal Recorder() {
@@ -221,6 +224,13 @@ platform::PictureTerminal Recorder() {
     w = gRecorded.width;
     h = gRecorded.height;
   };
+  t.cellSize = [](int& c, int& r) {
+    const bool small = gRecorded.smallAnswers > 0;
+    if (small) --gRecorded.smallAnswers;
+    c = small ? 40 : gRecorded.columns;
+    r = small ? 12 : gRecorded.rows;
+  };
+  t.watchResize = [](void (*hook)()) { gRecorded.onResize = hook; };
   return t;
 }
 
@@ -264,6 +274,64 @@ TEST_F(RecordedTerminalTest, SixelShowsFromTheTopLeftCorner) {
   const platform::RgbImage decoded = DecodeSixel(gRecorded.calls[2].substr(3));
   EXPECT_EQ(Differing(decoded, platform::SurfaceRgb(g), 2), 0u);
   EXPECT_EQ(gRecorded.calls.back(), "resume");
+}
+
+TEST_F(RecordedTerminalTest, AResizeShowsThePictureAgainOrTheSizeNoticeAndKeysWaitForTheWholePicture) {
+  struct Case {
+    const char* name;
+    platform::GraphicsPresenter presenter;
+    std::string picture;  // how the picture at the new size begins
+  } cases[] = {
+      {"sixel", platform::SixelPresenter(), "\x1bP0;1;0q\"1;1;484;"},
+      {"kitty", platform::KittyPresenter(), "\x1b_Ga=T,f=100,"},
+      {"braille", platform::BraillePresenter(), "\x1b[25;1H\x1b[0;37;40m"},
+  };
+  platform::UseHeadless();
+  for (const Case& c : cases) {
+    gRecorded = Recorded{};
+    platform::SetGraphicsPresenter(c.presenter);
+    platform::OpenGraphics();
+    platform::GraphicsSurface& g = platform::Graphics();
+    g = SamplePicture();
+    platform::HeadlessKeys("\r");
+    EXPECT_EQ(platform::GraphicsReadKey(), 13);
+    ASSERT_NE(gRecorded.onResize, nullptr) << c.name;
+
+    // Smaller pixels, the same cells: the picture again, on a cleared screen.
+    gRecorded.width = 484;
+    gRecorded.height = 329;
+    const size_t before = gRecorded.calls.size();
+    gRecorded.onResize();
+    ASSERT_GT(gRecorded.calls.size(), before) << c.name;
+    std::string again;
+    for (size_t i = before; i < gRecorded.calls.size(); ++i) again += gRecorded.calls[i];
+    const size_t cleared = again.find("\x1b[2J");
+    ASSERT_NE(cleared, std::string::npos) << c.name;
+    EXPECT_NE(again.find(c.picture, cleared), std::string::npos) << c.name;
+    if (std::string(c.name) == "kitty") {
+      EXPECT_LT(again.find(platform::KittyDeleteCommand()), cleared);
+    }
+
+    // Too small: the notice the text screens show, and no picture.
+    gRecorded.columns = 60;
+    gRecorded.rows = 20;
+    const size_t small = gRecorded.calls.size();
+    gRecorded.onResize();
+    std::string notice;
+    for (size_t i = small; i < gRecorded.calls.size(); ++i) notice += gRecorded.calls[i];
+    EXPECT_NE(notice.find("Terminal de 60x20: tarkino necesita al menos 80x25."), std::string::npos) << c.name << notice;
+    EXPECT_EQ(notice.find(c.picture), std::string::npos) << c.name;
+
+    // An Enter typed while the terminal says it is too small is dropped; the key after it counts.
+    gRecorded.columns = 80;
+    gRecorded.rows = 25;
+    gRecorded.smallAnswers = 1;
+    platform::HeadlessKeys("\ra");
+    EXPECT_EQ(c.presenter.readKey(), 'a') << c.name;
+    platform::CloseGraphics();
+    EXPECT_EQ(gRecorded.onResize, nullptr) << c.name;
+  }
+  platform::SetGraphicsPresenter(platform::HeadlessPresenter());
 }
 
 // ---- braille ----
