@@ -37,6 +37,10 @@ constexpr std::string_view kHelpText =
     "Sin pantalla: tarkino-asm NOMBRE ensambla y tarkino-run NOMBRE ejecuta.\n"
     "Manual: man tarkino.\n";
 constexpr std::string_view kExamplesLead = "Programas de ejemplo (cópielos a una carpeta propia): ";
+// TERM itself is not echoed: it could hold bytes that drive the terminal.
+const char* const kNeedsCursorText =
+    "tarkino: este tipo de terminal (TERM) no puede situar el cursor en la pantalla.\n"
+    "Use un terminal completo, por ejemplo: TERM=xterm tarkino\n";
 const char* const kNeedsTerminalText =
     "tarkino: necesita un terminal (la entrada y la salida deben ser un terminal).\n";
 
@@ -78,8 +82,16 @@ int main(int argc, char** argv) {
     return kUsageExit;
   }
   platform::ResetConsole();
+  if (platform::TerminalTypeLacksCursorAddressing()) {
+    std::fputs(kNeedsCursorText, stderr);
+    return kUsageExit;
+  }
   platform::ProbeGraphics();  // asks the terminal before curses takes it over
   if (!platform::StartTerminal()) {
+    if (platform::LastStartFailure() == platform::StartFailure::NoCursorAddressing) {
+      std::fputs(kNeedsCursorText, stderr);
+      return kUsageExit;
+    }
     std::fputs(kNeedsTerminalText, stderr);
     return 1;
   }

@@ -1,8 +1,13 @@
-// Start-up of the simulator: main screen, welcome box until Enter.
+// Start-up of the simulator: main screen, welcome box until Enter, and the rescues that an
+// earlier session had to leave in the state folder.
 #include "app/startup.h"
+
+#include <string>
+#include <vector>
 
 #include "console/main_screen.h"
 #include "platform/console.h"
+#include "platform/rescue.h"
 #include "toolkit/toolkit.h"
 
 namespace app {
@@ -21,7 +26,43 @@ constexpr const char* kWelcome[10] = {
     "   Pulse <RC> para continuar.                     ",
 };
 
+constexpr const char* kStateRescueLead = "  Texto sin salvar de una sesión anterior, guardado en:  ";
+constexpr const char* kStateRescueMoreLead = "  y ";
+constexpr const char* kStateRescueMoreTail = " ficheros más en la misma carpeta.  ";
+constexpr const char* kStateRescueEnd = "  Pulse <RC> para continuar.  ";
+constexpr size_t kStateRescueLines = 15;  // names shown in the box at most
+
+// The name as shown: printable 7-bit characters, any other byte as "?"; a long one keeps
+// its end, where the file's own name is.
+std::string ShownPath(const std::string& path) {
+  std::string shown;
+  for (char c : path) shown += (c >= 32 && c <= 126) ? c : '?';
+  constexpr size_t kRoom = 70;
+  if (shown.size() > kRoom) shown = "..." + shown.substr(shown.size() - (kRoom - 3));
+  return "  " + shown + "  ";
+}
+
 }  // namespace
+
+void ShowStateRescues() {
+  const std::vector<std::string> rescues = platform::UnreportedStateRescues();
+  if (rescues.empty()) return;
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
+  int line = 1;
+  toolkit::SetMessageLine(line++, kStateRescueLead);
+  const size_t shown = rescues.size() > kStateRescueLines ? kStateRescueLines - 1 : rescues.size();
+  for (size_t i = 0; i < shown; ++i) toolkit::SetMessageLine(line++, ShownPath(rescues[i]));
+  if (shown < rescues.size()) {
+    toolkit::SetMessageLine(line++, kStateRescueMoreLead + std::to_string(rescues.size() - shown) + kStateRescueMoreTail);
+  }
+  toolkit::SetMessageLine(line++, "");
+  toolkit::SetMessageLine(line, kStateRescueEnd);
+  toolkit::ShowCentredBox(1, 80, 1, 25, line);
+  toolkit::ReadKeyAmong("\r");
+  toolkit::RestoreScreen();
+  platform::MarkStateRescuesReported();
+}
 
 void ShowWelcome() {
   toolkit::ClearMessageLines();
@@ -36,6 +77,7 @@ void StartUp() {
   toolkit::SaveScreen();
   ShowWelcome();
   toolkit::RestoreScreen();
+  ShowStateRescues();
 }
 
 }  // namespace app

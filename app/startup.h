@@ -5,5 +5,7 @@ namespace app {
 
 void StartUp();
 void ShowWelcome();
+// Names the rescues in the state folder that no start has named yet, until Enter.
+void ShowStateRescues();
 
 }  // namespace app

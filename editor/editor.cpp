@@ -1,6 +1,8 @@
 // The editor's screen, its key loop and its commands: print, save, assemble, leave.
 #include "editor/editor.h"
 
+#include "editor/rescue_offer.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -46,9 +48,6 @@ constexpr uint8_t kBoxTopLeft = 0xDA, kBoxHorizontal = 0xC4, kBoxTopRight = 0xBF
 
 struct EditorModule {
   Editor editor;
-  // The emergency file for unsaved work, named when the editor is entered so that the
-  // rescue needs nothing but the text.
-  std::string rescueName;
   const Editor* rescued = nullptr;
 };
 EditorModule gModule;
@@ -61,9 +60,7 @@ void ReleaseEditorText() {
 // text hold those signals, so the text is whole here.
 void RescueUnsavedText() {
   const Editor* e = gModule.rescued;
-  if (e != nullptr && e->Text.Modified && !gModule.rescueName.empty()) {
-    platform::WriteNewTextExclusive(gModule.rescueName.c_str(), e->Text.Lines);
-  }
+  if (e != nullptr && e->Text.Modified) platform::WriteRescue(e->Text.Lines);
 }
 
 // The rescue stands ready exactly while the text holds changes that are not on disk.
@@ -305,11 +302,13 @@ void RunEditor() {
   ResetEditor();
   program::RegisterRelease(ReleaseEditorText);
   const std::string source = program::SourceFileName();
-  gModule.rescueName = program::BaseName() + ".SAV";
+  // Named now, so that the rescue needs nothing but the text.
+  platform::PrepareRescue(program::BaseName());
   if (!program::Flags().SourceExists) CreateEmptySource(source);
   DrawEditorFrame();
   DrawKeyLegend();
   OpenView(gModule.editor, source);
+  if (OfferRescue(gModule.editor, program::BaseName(), source)) UpdateRescue(gModule.editor);
   EditorLoop(gModule.editor);
   platform::SetRescueHook(nullptr);
   ReleaseEditorText();

@@ -44,19 +44,23 @@ IoResult InjectedResult() {
 
 IoResult LastError() { return IoResultFromErrno(errno); }
 
-bool IsDirectory(int fd) {
+bool IsRegularFile(int fd) {
   struct stat st {};
-  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Only a regular file is a program's file. The open never waits: a FIFO would block it
+// until a writer came, and a device may do anything; both are refused like a folder.
 IoResult OpenFd(const std::string& name, int flags, int& fd) {
-  fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return LastError();
-  if (IsDirectory(fd)) {
+  if (!IsRegularFile(fd)) {
     ::close(fd);
     fd = -1;
     return kIoAccessDenied;
   }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return kIoOk;
 }
 
@@ -147,7 +151,7 @@ IoResult BeginReplacement(const std::string& name, std::string& path, std::strin
   mode_t mode = 0666;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return kIoAccessDenied;
+    if (!S_ISREG(st.st_mode)) return kIoAccessDenied;
     if (::access(path.c_str(), W_OK) != 0) return LastError();
     mode = st.st_mode & 07777;
   } else {
@@ -399,6 +403,37 @@ IoResult DeleteFile(const std::string& name) {
   if (FaultHere()) return InjectedResult();
   if (::unlink(name.c_str()) != 0) return LastError();
   return kIoOk;
+}
+
+// ---- what a name stands for ----
+
+PathKind KindOfPath(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return PathKind::RegularFile;
+    if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+    return PathKind::Other;
+  }
+  if (errno == ENOENT) {
+    // The name's own folder may be missing too; then nothing can be created there.
+    struct stat folder {};
+    const std::string dir = DirectoryOf(name);
+    if (::stat(dir.c_str(), &folder) != 0) return errno == ENOENT || errno == ENOTDIR ? PathKind::MissingFolder : PathKind::Other;
+    return S_ISDIR(folder.st_mode) ? PathKind::Missing : PathKind::MissingFolder;
+  }
+  if (errno == ENOTDIR) return PathKind::MissingFolder;
+  return PathKind::Other;
+}
+
+bool ModificationTime(const std::string& name, int64_t& nanoseconds) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return false;
+  nanoseconds = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool FolderOfFileWritable(const std::string& name) {
+  return ::access(DirectoryOf(ResolveTarget(name)).c_str(), W_OK | X_OK) == 0;
 }
 
 // ---- faults ----

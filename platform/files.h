@@ -91,6 +91,24 @@ void AbandonRecordFile(RecordFile& file);
 
 IoResult DeleteFile(const std::string& name);
 
+// What a name stands for before anything is opened: only a regular file (or nothing yet,
+// in a folder that exists) can be a program's file. Links are followed.
+enum class PathKind {
+  Missing,        // no such file; its folder exists
+  MissingFolder,  // the folder the name lies in does not exist (or is not a folder)
+  RegularFile,
+  Folder,
+  Other,          // a FIFO, a device, a socket, or a name that cannot be looked at
+};
+PathKind KindOfPath(const std::string& name);
+
+// The time of the last change of the file's data, in nanoseconds since the epoch; false
+// when the file cannot be looked at. Not a fault point: it only informs.
+bool ModificationTime(const std::string& name, int64_t& nanoseconds);
+
+// Whether a new file could be made in the folder of `name` (where a link leads).
+bool FolderOfFileWritable(const std::string& name);
+
 // Fault injection. Every operation above that touches the system counts as one; the plan
 // makes operation number `failAt` (from 1) fail, once or from then on.
 enum class FaultKind {

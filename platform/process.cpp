@@ -1,6 +1,8 @@
 // Shutdown and rescue hooks, and the program's end.
 #include "platform/process.h"
 
+#include <signal.h>
+
 #include <array>
 #include <cstdlib>
 
@@ -33,6 +35,16 @@ void RunShutdownHooks() {
     ShutdownHook h = gProcess.hooks[static_cast<size_t>(--gProcess.count)];
     if (h) h();
   }
+}
+
+std::vector<int> OutsideEndingSignals() {
+  std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE,
+                              SIGALRM,   SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGXCPU};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  return signals;
 }
 
 void EndProgram(int exitCode) {

@@ -1,7 +1,9 @@
-// Rescue of unsaved work when the program is told to end from outside: writing a new file
-// from a signal handler, and holding those signals while the work is being changed.
+// Rescue of unsaved work when the program is told to end from outside: numbered rescue files
+// beside the source (or in the user's state folder), written from a signal handler, the
+// signals held while the work is being changed, and finding the rescues again later.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,40 @@ namespace platform {
 // written whole is removed. True when the file was written.
 bool WriteNewTextExclusive(const char* path, const std::vector<std::string>& lines);
 
-// Defers hang-up, termination, interrupt and quit while data that a rescue reads is being
+// The rescue names of a program whose files are `base` + ".TRK" and so on: number 0 is
+// base.SAV, 1 to 9 base.SA1 to base.SA9, 10 to 99 base.S10 to base.S99.
+constexpr int kRescueNames = 100;
+std::string RescueFileName(const std::string& base, int number);
+
+// Where rescues go when the program's folder cannot take them: $XDG_STATE_HOME/tarkino
+// (an absolute XDG_STATE_HOME only), else ~/.local/state/tarkino. Empty when neither is known.
+std::string StateFolder();
+
+// Prepares the rescue of the program `base` (a path without extension), so that
+// WriteRescue needs nothing a signal handler may not do. Call it outside any handler.
+void PrepareRescue(const std::string& base);
+// Writes the lines to the first free rescue name beside the source; where none can be
+// made there (the folder is read-only, full, gone), to the first free one of the same
+// names in the state folder, making it first. Never overwrites a file, never writes
+// through a link. Safe inside a signal handler. True when the text was written.
+bool WriteRescue(const std::vector<std::string>& lines);
+// The file the last WriteRescue wrote ("" when none), for tests and reports.
+std::string LastRescuePath();
+
+struct RescueFile {
+  std::string path;
+  int64_t modified = 0;  // nanoseconds since the epoch
+};
+// The rescue files beside the source `base` that are regular files (not links), newest
+// first (by modification time; a higher number first when the times are equal).
+std::vector<RescueFile> RescuesOf(const std::string& base);
+
+// Rescues in the state folder that no start has named yet, oldest first; and the mark
+// that they have now been named.
+std::vector<std::string> UnreportedStateRescues();
+void MarkStateRescuesReported();
+
+// Defers every signal that ends the program while data that a rescue reads is being
 // changed; a signal that came meanwhile is delivered by the release. Not nested.
 void HoldTerminationSignals();
 void ReleaseTerminationSignals();

@@ -37,11 +37,8 @@ constexpr uint8_t kCursesOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The size the page needs, and the size asked of a smaller terminal at start.
 constexpr int kNeededColumns = kColumns, kNeededRows = kRows;
 
-constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kHandledSignals[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT,
-                                   SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr size_t kHandledCount = sizeof(kHandledSignals) / sizeof(kHandledSignals[0]);
+// A crash: only the terminal is put back and the text rescued, then the signal goes on.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 struct TerminalState {
   bool active = false;
@@ -63,7 +60,11 @@ struct TerminalState {
   int wake[2] = {-1, -1};  // the signal handlers wake a waiting key read through this pipe
   char exitSequence[256] = {};  // written by the crash handler, which must not allocate
   size_t exitSequenceLength = 0;
-  struct sigaction previous[kHandledCount] = {};
+  // Every signal the backend handles (resize, ending from outside, crash, and SIGXFSZ),
+  // with what was there before, by signal number.
+  int handled[NSIG] = {};
+  int handledCount = 0;
+  struct sigaction previous[NSIG] = {};
   bool hooksRegistered = false;
 };
 TerminalState gTerm;
@@ -79,6 +80,7 @@ void ResetTerminalState() {
   gTerm.hooksRegistered = registered;
 }
 volatile sig_atomic_t gEnding = 0;
+StartFailure gFailure = StartFailure::None;
 
 int64_t NowMs() {
   timespec ts{};
@@ -132,7 +134,8 @@ void Reraise(int signal) {
   _exit(128 + signal);  // in case the default action was to go on
 }
 
-// Hang-up, termination, interrupt: unsaved work is rescued, everything is shut down in
+// Hang-up, termination, interrupt, quit and every other signal that ends the program
+// from outside: unsaved work is rescued, everything is shut down in
 // order, and the program ends by the signal, as the shell expects.
 void OnTermination(int signal) {
   if (gEnding) _exit(128 + signal);
@@ -140,12 +143,6 @@ void OnTermination(int signal) {
   RunRescueHook();
   RunShutdownHooks();
   Reraise(signal);
-}
-
-size_t SignalIndex(int signal) {
-  for (size_t i = 0; i < kHandledCount; ++i)
-    if (kHandledSignals[i] == signal) return i;
-  return 0;
 }
 
 // A crash: nothing of the program can be trusted any more, so only the terminal is put back,
@@ -161,7 +158,7 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
     tcflush(gTerm.fd, TCIFLUSH);
     RunRescueHook();
   }
-  const struct sigaction& before = gTerm.previous[SignalIndex(signal)];
+  const struct sigaction& before = gTerm.previous[signal];
   if (before.sa_flags & SA_SIGINFO) {
     if (before.sa_sigaction != nullptr) before.sa_sigaction(signal, info, context);
   } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && before.sa_handler != nullptr) {
@@ -170,31 +167,49 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
   Reraise(signal);
 }
 
+// A file grown past the user's limit: the write that did it fails as a value (a full disk)
+// and the text stays in the editor, which is better than ending the program.
+void OnFileSizeLimit(int) {}
+
+void Handle(int signal, const struct sigaction& sa) {
+  if (signal <= 0 || signal >= NSIG) return;
+  if (sigaction(signal, &sa, &gTerm.previous[signal]) == 0) gTerm.handled[gTerm.handledCount++] = signal;
+}
+
 void InstallSignals() {
-  for (size_t i = 0; i < kHandledCount; ++i) {
-    const int s = kHandledSignals[i];
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    for (int t : kTerminationSignals) sigaddset(&sa.sa_mask, t);
-    sigaddset(&sa.sa_mask, SIGWINCH);
-    sa.sa_handler = OnTermination;
-    sa.sa_flags = 0;
-    if (s == SIGWINCH) {
-      sa.sa_handler = OnResize;
-      sa.sa_flags = SA_RESTART;
-    }
-    for (int c : kCrashSignals) {
-      if (c == s) {
-        sa.sa_sigaction = OnCrash;
-        sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
-      }
-    }
-    sigaction(s, &sa, &gTerm.previous[i]);
-  }
+  const std::vector<int> ending = OutsideEndingSignals();
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int t : ending) sigaddset(&mask, t);
+  sigaddset(&mask, SIGWINCH);
+  gTerm.handledCount = 0;
+
+  struct sigaction sa {};
+  sa.sa_mask = mask;
+  sa.sa_handler = OnResize;
+  sa.sa_flags = SA_RESTART;
+  Handle(SIGWINCH, sa);
+
+  sa.sa_handler = OnFileSizeLimit;
+  Handle(SIGXFSZ, sa);
+
+  sa.sa_handler = OnTermination;
+  sa.sa_flags = 0;
+  for (int s : ending) Handle(s, sa);
+
+  struct sigaction crash {};
+  crash.sa_mask = mask;
+  crash.sa_sigaction = OnCrash;
+  crash.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
+  for (int c : kCrashSignals) Handle(c, crash);
 }
 
 void RestoreSignals() {
-  for (size_t i = 0; i < kHandledCount; ++i) sigaction(kHandledSignals[i], &gTerm.previous[i], nullptr);
+  for (int i = 0; i < gTerm.handledCount; ++i) {
+    const int s = gTerm.handled[i];
+    sigaction(s, &gTerm.previous[s], nullptr);
+  }
+  gTerm.handledCount = 0;
 }
 
 void AppendCapability(const char* name) {
@@ -365,6 +380,9 @@ void GatherKeys(bool block) {
       }
     }
     if (!gotBytes && (ready == 0 || !block)) DecodeTimeout(gTerm.decoder, NowMs(), decoded);
+    // Keys typed while the size notice hides the screen are dropped: the user could not
+    // see what they would act on, and acting on them later would be just as blind.
+    if (gTerm.tooSmall && !gTerm.suspended) decoded.clear();
     for (char c : decoded) gTerm.keys.push_back(static_cast<uint8_t>(c));
     decoded.clear();
     if (!block || !gTerm.keys.empty()) return;
@@ -414,6 +432,17 @@ void AskForRoom(int fd) {
   char request[32];
   const int n = std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", rows, columns);
   if (n > 0) WriteAll(fd, request, static_cast<size_t>(n));
+}
+
+// A terminal type known to have no cursor addressing (TERM=dumb, a printing terminal)
+// would give an unusable screen: it is refused rather than taken for an xterm.
+bool KnownWithoutCursorAddressing(const char* name, int fd) {
+  int status = 0;
+  if (setupterm(name, fd, &status) != OK) return false;
+  const char* cup = tigetstr("cup");
+  const bool lacks = cup == nullptr || cup == reinterpret_cast<const char*>(-1);
+  del_curterm(cur_term);
+  return lacks;
 }
 
 SCREEN* OpenScreen() {
@@ -470,14 +499,30 @@ std::vector<RowSpan> ChangedSpans(const Page& shown, const Page& page) {
   return spans;
 }
 
+StartFailure LastStartFailure() { return gFailure; }
+
+bool TerminalTypeLacksCursorAddressing() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && isatty(STDOUT_FILENO) &&
+         KnownWithoutCursorAddressing(term, STDOUT_FILENO);
+}
+
 bool StartTerminal() {
+  gFailure = StartFailure::NotATerminal;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   return StartTerminalOn(STDIN_FILENO);
 }
 
 bool StartTerminalOn(int fd) {
   if (gTerm.active) return true;
+  gFailure = StartFailure::NotATerminal;
   if (!isatty(fd)) return false;
+  // Before anything is sent to it.
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && *term != '\0' && KnownWithoutCursorAddressing(term, fd)) {
+    gFailure = StartFailure::NoCursorAddressing;
+    return false;
+  }
   ResetTerminalState();
   gTerm.fd = fd;
   gTerm.savedValid = tcgetattr(fd, &gTerm.saved) == 0;
@@ -521,6 +566,7 @@ bool StartTerminalOn(int fd) {
   gTerm.rows = LINES;
   gTerm.columns = COLS;
   gTerm.active = true;
+  gFailure = StartFailure::None;
   SetConsoleBackend(TerminalBackend());
   if (!gTerm.hooksRegistered) {
     AddShutdownHook(StopTerminal);

@@ -19,6 +19,16 @@ bool StartTerminal();
 // pseudo-terminal of their own.
 bool StartTerminalOn(int fd);
 void StopTerminal();
+// Why the last start failed.
+enum class StartFailure {
+  None,
+  NotATerminal,        // input or output is not a terminal, or curses could not take it
+  NoCursorAddressing,  // TERM names a terminal that cannot place the cursor (TERM=dumb)
+};
+StartFailure LastStartFailure();
+// Whether TERM names a terminal that cannot place the cursor; asked before anything is
+// sent to the terminal (the graphics probe included).
+bool TerminalTypeLacksCursorAddressing();
 bool TerminalActive();
 
 // For pictures shown inside the terminal: writes bytes straight to it (after the page

@@ -272,6 +272,13 @@ bool Start(Session& s, const StartOptions& options) {
   const std::string program = options.program.empty() ? std::string(TARKINO_PROGRAM) : options.program;
   // Everything the child needs is made before the fork.
   std::vector<std::string> env = {"TERM=" + options.term};
+  // Rescues that fall back to the state folder stay inside the test's folder, and the
+  // user's own never reach a test's screen.
+  char* absolute = realpath(options.workDir.c_str(), nullptr);
+  if (absolute != nullptr) {
+    env.push_back(std::string("XDG_STATE_HOME=") + absolute + "/.tarkino-state");
+    std::free(absolute);
+  }
   for (const auto& e : options.extraEnv) env.push_back(e);
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);

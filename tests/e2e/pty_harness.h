@@ -96,7 +96,8 @@ struct StartOptions {
   int columns = 80;
   int rows = 25;
   std::string term = "xterm-256color";
-  std::vector<std::string> extraEnv;  // "NAME=value"
+  // "NAME=value". XDG_STATE_HOME is the work folder's .tarkino-state unless set here.
+  std::vector<std::string> extraEnv;
   std::string program;                // empty: the tarkino of this build
 };
 

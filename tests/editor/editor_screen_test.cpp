@@ -3,6 +3,7 @@
 // the text, and the rescue file on hang-up or termination.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -459,6 +460,40 @@ TEST_F(EditorScreen, AFailedPrintShowsItsBoxAndEditingGoesOn) {
 
 // ---- the rescue file ----
 
+// The state folder inside the test's scratch folder for the test's length.
+struct ScopedStateHome {
+  explicit ScopedStateHome(const std::string& path) {
+    if (const char* old = std::getenv("XDG_STATE_HOME")) saved = old, had = true;
+    setenv("XDG_STATE_HOME", path.c_str(), 1);
+  }
+  ~ScopedStateHome() {
+    if (had) setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
+  }
+  std::string saved;
+  bool had = false;
+};
+
+// Seconds since the epoch as the file's time, so that which file is newer is certain.
+void SetModified(const std::string& name, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0) << name;
+}
+
+void RunEditorWith(const std::string& keys) {
+  platform::HeadlessKeys(keys);
+  editor::RunEditor();
+}
+
+bool ShownAnywhere(const std::vector<Picture>& pictures, const std::string& text) {
+  for (const Picture& p : pictures) {
+    for (int r = 1; r <= platform::kRows; ++r) {
+      if (p.Row(r).find(text) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
 void EndOnTermination(int) {
   platform::RunRescueHook();
   _exit(0);
@@ -488,23 +523,30 @@ TEST_F(EditorScreen, TerminationWithUnsavedChangesWritesTheRescueFile) {
   const struct {
     const char* name;
     std::string keys;
-    std::string before;  // P.SAV before, "" for none
+    std::string before;   // P.SAV before, "" for none
     const char* rescued;  // P.SAV after, nullptr for none
+    const char* later;    // P.SA1 after, nullptr for none
     int exitCode;
   } cases[] = {
-      {"typed text", "uno\rdos", "", "uno\r\ndosviejo\r\n", 0},
-      {"a deleted line", "\r" + F(platform::scan::kDel), "", "\r\n", 0},
-      {"an existing rescue file is kept", "nuevo", "anterior", "anterior", 0},
-      {"no changes", F(platform::scan::kDown) + "\t", "", nullptr, 0},
-      {"changes saved with F2", "abc" + kF2, "", nullptr, 0},
-      {"changes given up on leaving", "abc" + kEsc + "n", "", nullptr, 3},
-      {"changes then the save question", "abc" + kEsc, "", "abcviejo\r\n", 0},
+      {"typed text", "uno\rdos", "", "uno\r\ndosviejo\r\n", nullptr, 0},
+      {"a deleted line", "\r" + F(platform::scan::kDel), "", "\r\n", nullptr, 0},
+      {"an earlier rescue is kept, the new text takes the next name", "nuevo", "anterior", "anterior",
+       "nuevoviejo\r\n", 0},
+      {"no changes", F(platform::scan::kDown) + "\t", "", nullptr, nullptr, 0},
+      {"changes saved with F2", "abc" + kF2, "", nullptr, nullptr, 0},
+      {"changes given up on leaving", "abc" + kEsc + "n", "", nullptr, nullptr, 3},
+      {"changes then the save question", "abc" + kEsc, "", "abcviejo\r\n", nullptr, 0},
   };
+  ScopedStateHome state(dir / "state");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Put("P.TRK", "viejo\r\n");
     std::filesystem::remove(dir.path / "P.SAV");
-    if (!c.before.empty()) Put("P.SAV", c.before);
+    std::filesystem::remove(dir.path / "P.SA1");
+    if (!c.before.empty()) {
+      Put("P.SAV", c.before);
+      SetModified("P.SAV", 1000);  // older than the source: not offered
+    }
     EXPECT_EXIT(RunUntilTerminated(c.keys), ::testing::ExitedWithCode(c.exitCode), "");
     if (c.rescued) {
       ASSERT_TRUE(Exists("P.SAV"));
@@ -512,14 +554,64 @@ TEST_F(EditorScreen, TerminationWithUnsavedChangesWritesTheRescueFile) {
     } else {
       EXPECT_FALSE(Exists("P.SAV"));
     }
+    if (c.later) {
+      EXPECT_EQ(File("P.SA1"), c.later);
+    } else {
+      EXPECT_FALSE(Exists("P.SA1"));
+    }
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "state"));
 }
 
 TEST_F(EditorScreen, RescueNeverWritesThroughALink) {
+  ScopedStateHome state(dir / "state");
   Put("P.TRK", "viejo\r\n");
   ASSERT_EQ(symlink("elsewhere.txt", "P.SAV"), 0);
   EXPECT_EXIT(RunUntilTerminated("x"), ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(Exists("elsewhere.txt"));
+  EXPECT_EQ(File("P.SA1"), "xviejo\r\n");
+}
+
+// The newest rescue newer than the source is offered; loaded, it is unsaved text and the
+// source stays as it was until F2.
+TEST_F(EditorScreen, OpeningAProgramWithRescuesOffersTheNewest) {
+  const struct {
+    const char* name;
+    std::string keys;
+    const char* screenLine;  // row 2 after the keys
+    const char* sourceAfter;
+  } cases[] = {
+      {"declined", "n", "viejo", "viejo\r\n"},
+      {"loaded, not saved", "s", "segundo", "viejo\r\n"},
+      {"loaded and saved", "s" + kF2, "segundo", "segundo\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("P.TRK", "viejo\r\n");
+    Put("P.SAV", "primero\r\n");
+    Put("P.SA1", "segundo\r\n");
+    SetModified("P.TRK", 1000);
+    SetModified("P.SAV", 2000);
+    SetModified("P.SA1", 3000);
+    RunEditorWith(c.keys + kEsc + "n");
+    const auto& pics = Pictures();
+    EXPECT_TRUE(ShownAnywhere(pics, "P.SA1 (el más reciente de 2)."));
+    EXPECT_NE(pics.back().Row(2).find(c.screenLine), std::string::npos) << pics.back().Row(2);
+    EXPECT_EQ(File("P.TRK"), c.sourceAfter);
+    EXPECT_EQ(File("P.SAV"), "primero\r\n");
+    EXPECT_EQ(File("P.SA1"), "segundo\r\n");
+  }
+}
+
+TEST_F(EditorScreen, ARescueOlderThanTheSourceIsNotOffered) {
+  Put("P.TRK", "viejo\r\n");
+  Put("P.SAV", "rescatado\r\n");
+  SetModified("P.SAV", 1000);
+  SetModified("P.TRK", 2000);
+  RunEditorWith("s" + kEsc + "n");  // an "s" typed into the text, not an answer
+  EXPECT_FALSE(ShownAnywhere(Pictures(), "rescatado"));
+  EXPECT_EQ(Pictures().back().Row(2).rfind("│sviejo ", 0), 0u) << Pictures().back().Row(2);
+  EXPECT_EQ(File("P.TRK"), "viejo\r\n");
 }
 
 TEST(Rescue, HeldSignalsWaitForTheRelease) {

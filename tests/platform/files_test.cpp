@@ -1,6 +1,8 @@
 // The file layer: line ends, kept prefixes, records, result codes, safe replacement, faults.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -233,6 +235,61 @@ TEST(Faults, OnceOrFromThenOnAndCounted) {
   platform::ClearFaults();
   EXPECT_EQ(platform::DeleteFile(dir / "a"), platform::kIoOk);
   EXPECT_EQ(platform::DeleteFile(dir / "a"), platform::kIoFileNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO blocks an ordinary open until a writer comes; a device is no program's file.
+TEST(NotAFile, FifosAndDevicesAreRefusedAtOnceByEveryOpen) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "F.TRK").c_str(), 0644), 0);
+  for (const std::string& name : {dir / "F.TRK", std::string("/dev/null"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(name);
+    platform::TextReader reader;
+    EXPECT_EQ(platform::OpenTextRead(name, reader), platform::kIoAccessDenied);
+    EXPECT_EQ(reader.fd, -1);
+    platform::RecordFile file;
+    EXPECT_EQ(platform::OpenRecordFile(name, 2, platform::RecordAccess::ReadOnly, file), platform::kIoAccessDenied);
+    EXPECT_EQ(platform::OpenRecordFile(name, 2, platform::RecordAccess::ReadWrite, file), platform::kIoAccessDenied);
+    platform::TextWriter writer;
+    EXPECT_NE(platform::CreateTextReplacing(name, writer), platform::kIoOk);
+    EXPECT_NE(platform::CreateRecordFileReplacing(name, 5, file), platform::kIoOk);
+  }
+  // Creating over a FIFO with nobody reading it neither waits nor writes.
+  platform::TextWriter writer;
+  EXPECT_NE(platform::CreateText(dir / "F.TRK", writer), platform::kIoOk);
+  EXPECT_EQ(platform::KindOfPath(dir / "F.TRK"), platform::PathKind::Other);
+}
+
+TEST(NotAFile, KindOfEveryName) {
+  ScratchDir dir;
+  WriteBytes(dir / "A.TRK", "x");
+  std::filesystem::create_directory(dir / "X.TRK");
+  ASSERT_EQ(symlink((dir / "A.TRK").c_str(), (dir / "L.TRK").c_str()), 0);
+  const std::pair<std::string, platform::PathKind> cases[] = {
+      {dir / "A.TRK", platform::PathKind::RegularFile},
+      {dir / "L.TRK", platform::PathKind::RegularFile},
+      {dir / "N.TRK", platform::PathKind::Missing},
+      {dir / "X.TRK", platform::PathKind::Folder},
+      {dir / "nada/N.TRK", platform::PathKind::MissingFolder},
+      {dir / "A.TRK/N.TRK", platform::PathKind::MissingFolder},
+      {"/dev/null", platform::PathKind::Other},
+      {"N-NOT-HERE.TRK", platform::PathKind::Missing},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(platform::KindOfPath(name), kind) << name;
+}
+
+TEST(NotAFile, ModificationTimesInNanoseconds) {
+  ScratchDir dir;
+  WriteBytes(dir / "A", "x");
+  const timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "A").c_str(), times, 0), 0);
+  int64_t ns = 0;
+  ASSERT_TRUE(platform::ModificationTime(dir / "A", ns));
+  EXPECT_EQ(ns, 1700000000LL * 1000000000 + 123456789);
+  EXPECT_FALSE(platform::ModificationTime(dir / "B", ns));
 }
 
 }  // namespace

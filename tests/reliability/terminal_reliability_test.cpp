@@ -1,6 +1,7 @@
 // The real program on a pseudo-terminal, from the outside: ended by signals in the simulator
 // and in the editor with unsaved changes (the terminal's modes and screen come back, checked
-// by a shell that restores nothing itself, and the unsaved text reaches NAME.SAV); resized
+// by a shell that restores nothing itself, and the unsaved text reaches NAME.SAV); hang-up
+// after hang-up, each keeping its text under the next free rescue name; resized
 // to every size from 1 x 1 to 200 x 60 and back; and every byte a source file can hold shown
 // in the editor, the EJECUCION panel and the error list reaching the terminal only as glyphs.
 #include <dirent.h>
@@ -141,8 +142,12 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<SignalCase> SignalCases() {
   std::vector<SignalCase> cases;
+  // Every kind of ending: from outside (the first ones), a crash, and the other signals
+  // whose default action ends a process.
   const std::pair<const char*, int> signals[] = {
-      {"SIGHUP", SIGHUP}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}};
+      {"SIGHUP", SIGHUP},   {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},   {"SIGQUIT", SIGQUIT},
+      {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}, {"SIGTRAP", SIGTRAP}, {"SIGUSR1", SIGUSR1},
+      {"SIGPIPE", SIGPIPE}, {"SIGALRM", SIGALRM}, {"SIGRTMIN3", SIGRTMIN + 3}};
   for (bool editor : {false, true}) {
     for (const auto& [name, sig] : signals) cases.push_back({name, sig, editor});
   }

@@ -1,0 +1,181 @@
+// The real program on a pseudo-terminal, the way students lose work: hang-up after hang-up,
+// a folder that cannot take the rescue, keys typed at the size notice.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_harness.h"
+#include "tests/platform/test_dir.h"
+
+namespace {
+
+class WorkKept : public ::testing::Test {
+ protected:
+  testing_support::ScratchDir dir;
+  std::unique_ptr<e2e::Session> session = std::make_unique<e2e::Session>();
+  e2e::Session& S() { return *session; }
+
+  std::string File(const std::string& name) { return testing_support::ReadBytes(dir.path / name); }
+  bool Exists(const std::string& name) { return std::filesystem::exists(dir.path / name); }
+  bool Row(int row, const std::string& text) { return e2e::WaitForText(S(), row, text); }
+
+  void Start(const e2e::StartOptions& base = {}) {
+    e2e::StartOptions o = base;
+    o.workDir = dir.path.string();
+    ASSERT_TRUE(e2e::Start(S(), o));
+  }
+  void Greeted() {
+    ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(S());
+    e2e::SendKey(S(), e2e::Key::Enter);
+  }
+  void Name(const std::string& name) {
+    ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(S());
+    e2e::SendText(S(), name);
+    e2e::SendKey(S(), e2e::Key::Enter);
+  }
+  // From the start to the editor on the existing, unassembled P.
+  void OpenUnassembled() {
+    Start();
+    Greeted();
+    Name("P");
+    ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(S());
+    e2e::SendText(S(), "s");
+  }
+  void HangUp() {
+    e2e::SendSignal(S(), SIGHUP);
+    ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
+    EXPECT_EQ(e2e::TermSignal(S()), SIGHUP);
+  }
+  void Restart() { session = std::make_unique<e2e::Session>(); }
+};
+
+// Each hang-up with unsaved text leaves it under the next free name; the editor offers the
+// newest, loaded as unsaved text, and the source never changes.
+TEST_F(WorkKept, TwoThenThreeHangUpsEachKeepTheirText) {
+  testing_support::WriteBytes(dir.path / "P.TRK", "original\r\n");
+  // The first session: typed text, hang-up.
+  OpenUnassembled();
+  ASSERT_TRUE(Row(2, "│original")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "uno ");
+  ASSERT_TRUE(Row(2, "│uno original"));
+  HangUp();
+  EXPECT_EQ(File("P.SAV"), "uno original\r\n");
+
+  // The second: the rescue is offered and loaded, more is typed, hang-up again.
+  Restart();
+  OpenUnassembled();
+  ASSERT_TRUE(e2e::WaitForText(S(), 11, "P.SAV.")) << e2e::ScreenText(S());
+  ASSERT_TRUE(e2e::WaitFor(S(), [&] { return e2e::ScreenText(S()).find("¿ Desea cargar el texto rescatado (s/n) ?") != std::string::npos; }));
+  e2e::SendText(S(), "s");
+  ASSERT_TRUE(Row(2, "│uno original")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "dos ");
+  ASSERT_TRUE(Row(2, "│dos uno original"));
+  HangUp();
+  EXPECT_EQ(File("P.SAV"), "uno original\r\n");
+  EXPECT_EQ(File("P.SA1"), "dos uno original\r\n");
+
+  // The third: the offer is declined, the source is edited, hang-up once more.
+  Restart();
+  OpenUnassembled();
+  ASSERT_TRUE(e2e::WaitFor(S(), [&] { return e2e::ScreenText(S()).find("P.SA1 (el más reciente de 2).") != std::string::npos; }))
+      << e2e::ScreenText(S());
+  e2e::SendText(S(), "n");
+  ASSERT_TRUE(Row(2, "│original")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "tres ");
+  ASSERT_TRUE(Row(2, "│tres original"));
+  HangUp();
+  EXPECT_EQ(File("P.SAV"), "uno original\r\n");
+  EXPECT_EQ(File("P.SA1"), "dos uno original\r\n");
+  EXPECT_EQ(File("P.SA2"), "tres original\r\n");
+  EXPECT_EQ(File("P.TRK"), "original\r\n");
+  EXPECT_FALSE(Exists(".tarkino-state"));
+}
+
+// Where no rescue name is left beside the source, the state folder takes the text and the
+// next start names the file once.
+TEST_F(WorkKept, ARescueInTheStateFolderIsNamedAtTheNextStart) {
+  testing_support::WriteBytes(dir.path / "P.TRK", "original\r\n");
+  const std::vector<std::string> taken = [] {
+    std::vector<std::string> names = {"P.SAV"};
+    for (int n = 1; n <= 9; ++n) names.push_back("P.SA" + std::to_string(n));
+    for (int n = 10; n <= 99; ++n) names.push_back("P.S" + std::to_string(n));
+    return names;
+  }();
+  for (const std::string& n : taken) {
+    testing_support::WriteBytes(dir.path / n, "ocupado\r\n");
+    const timespec old[2] = {{1000, 0}, {1000, 0}};
+    utimensat(AT_FDCWD, (dir.path / n).c_str(), old, 0);  // older than the source: not offered
+  }
+  OpenUnassembled();
+  ASSERT_TRUE(Row(2, "│original")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "nuevo ");
+  ASSERT_TRUE(Row(2, "│nuevo original"));
+  HangUp();
+  const std::string rescued = dir.path.string() + "/.tarkino-state/tarkino/P.SAV";
+  ASSERT_TRUE(std::filesystem::exists(rescued));
+  EXPECT_EQ(testing_support::ReadBytes(rescued), "nuevo original\r\n");
+  for (const std::string& n : taken) EXPECT_EQ(File(n), "ocupado\r\n") << n;
+
+  Restart();
+  Start();
+  Greeted();
+  ASSERT_TRUE(e2e::WaitFor(S(), [&] {
+    const std::string screen = e2e::ScreenText(S());
+    return screen.find("Texto sin salvar de una sesión anterior, guardado en:") != std::string::npos &&
+           screen.find(".tarkino-state/tarkino/P.SAV") != std::string::npos;
+  })) << e2e::ScreenText(S());
+  e2e::SendKey(S(), e2e::Key::Enter);
+  Name("");
+  ASSERT_TRUE(e2e::WaitForExit(S()));
+
+  // Named once: the next start goes straight to the name prompt.
+  Restart();
+  Start();
+  Greeted();
+  Name("");
+  ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
+  EXPECT_EQ(e2e::ExitCode(S()), 0);
+}
+
+// Keys typed while the size notice hides the screen are dropped: an Enter does not pass
+// the welcome box unseen.
+TEST_F(WorkKept, KeysAtTheSizeNoticeAreDropped) {
+  e2e::StartOptions o;
+  o.rows = 24;
+  Start(o);
+  ASSERT_TRUE(e2e::WaitFor(S(), [&] { return e2e::RowText(S(), 1).find("tarkino necesita al menos 80x25") != std::string::npos; }))
+      << e2e::ScreenText(S());
+  e2e::SendKey(S(), e2e::Key::Enter);
+  e2e::SendText(S(), "P");
+  e2e::SendKey(S(), e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitForKeysRead(S()));
+  e2e::Resize(S(), 80, 25);
+  e2e::SendText(S(), "x");  // ignored by the welcome box; makes the resize be taken in
+  ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(S());
+  ASSERT_TRUE(e2e::WaitForKeysRead(S()));
+  EXPECT_NE(e2e::RowText(S(), 11).find("BIENVENIDO"), std::string::npos) << e2e::ScreenText(S());
+  e2e::SendKey(S(), e2e::Key::Enter);
+  Name("");
+  ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
+  EXPECT_EQ(e2e::ExitCode(S()), 0);
+}
+
+// A terminal that cannot place the cursor is refused with a message, before anything is
+// sent to it.
+TEST_F(WorkKept, ADumbTerminalGetsAMessageAndExitCode2) {
+  e2e::StartOptions o;
+  o.term = "dumb";
+  Start(o);
+  ASSERT_TRUE(e2e::WaitForExit(S()));
+  EXPECT_EQ(e2e::ExitCode(S()), 2);
+  EXPECT_NE(S().output.find("no puede situar el cursor"), std::string::npos) << S().output;
+  EXPECT_EQ(S().output.find("\x1b"), std::string::npos) << "escape sequences sent to a dumb terminal";
+}
+
+}  // namespace
