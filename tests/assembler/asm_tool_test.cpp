@@ -90,12 +90,12 @@ TEST_F(AsmTool, Usage) {
   for (const char* arguments : {"", "A B", "-x", "'.trk'"}) {
     const ToolRun run = Tool(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments;
-    EXPECT_NE(run.err.find("uso: tarkino-asm NOMBRE"), std::string::npos) << arguments;
+    EXPECT_NE(run.err.find("uso: tarkino-asm [--symbols] [--] NOMBRE"), std::string::npos) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
   }
   const ToolRun help = Tool("--help");
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("uso: tarkino-asm NOMBRE"), std::string::npos);
+  EXPECT_NE(help.out.find("uso: tarkino-asm [--symbols] [--] NOMBRE"), std::string::npos);
 }
 
 TEST_F(AsmTool, FileFailures) {
