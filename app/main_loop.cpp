@@ -1,11 +1,12 @@
-// Main loop: one pass per program or per return from the editor, steered by the main-loop
-// flags; the name prompt and the questions that lead to the editor or to another program.
+// Main loop: one pass per program or per return from the editor, each ending in what comes
+// next; the name prompt and the questions that lead to the editor or to another program.
 #include "app/main_loop.h"
 
 #include "console/execution_menu.h"
 #include "console/main_screen.h"
 #include "datapath/datapath_view.h"
 #include "editor/editor.h"
+#include "machine/machine.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
@@ -39,18 +40,77 @@ bool Ask(const char* text, int column) {
   return toolkit::AskYesNo();
 }
 
-void AskForAnother(const char* text, int column) {
-  if (Ask(text, column)) {
-    program::Flags().StartOver = true;
-    program::Flags().SourceExists = false;
-  }
-}
-
 void LoadProgram() {
   program::LoadObjectImage();
   program::LoadLinkMap();
-  program::Flags().ProgramLoaded = true;
   ShowProgramName();
+}
+
+// How a pass ends: with the name prompt, with the same program loaded afresh, or with the end
+// of the program.
+enum class Next { AskName, SameProgram, End };
+
+Next RunSimulator() {
+  program::LoadSourceListing();
+  const console::Simulation simulation{machine::Machine(), program::ProgramFiles()};
+  switch (console::StartSimulation(simulation, {datapath::RunDataPathView})) {
+    case console::SimulatorEnd::Leave: return Next::End;
+    case console::SimulatorEnd::OtherProgram:
+      program::Flags().SourceExists = false;
+      return Next::AskName;
+    case console::SimulatorEnd::Edit:
+      EditProgram();
+      return Next::SameProgram;
+  }
+  return Next::End;
+}
+
+// One pass: a program by name unless one is current, the editor when it is new or not
+// assembled, and the simulator once it is.
+Next Pass() {
+  program::FileFlags& flags = program::Flags();
+  program::ReleaseAllDynamicMemory();
+  toolkit::AllocateScreenSave();
+  console::DrawMainScreen();
+  // Leaving the editor always brings one more pass, whatever is answered after it.
+  bool edited = false;
+  if (!flags.SourceExists) {
+    switch (AskFileName()) {
+      case Answer::HasSource: break;
+      case Answer::Edit:
+        EditProgram();
+        console::DrawMainScreen();
+        flags.SourceExists = true;
+        edited = true;
+        break;
+      case Answer::Another: return Next::AskName;
+      case Answer::End: return Next::End;
+    }
+  }
+  program::CheckAssembled();
+  if (flags.IsAssembled) {
+    LoadProgram();
+    return RunSimulator();
+  }
+  switch (AskNotAssembled()) {
+    case Answer::Edit:
+      EditProgram();
+      console::DrawMainScreen();
+      edited = true;
+      break;
+    case Answer::Another:
+      flags.SourceExists = false;
+      return Next::AskName;
+    case Answer::HasSource:
+    case Answer::End: break;
+  }
+  // The source may have been assembled meanwhile, by the editor or outside.
+  program::CheckAssembled();
+  if (flags.IsAssembled) {
+    LoadProgram();
+    return RunSimulator();
+  }
+  return edited ? Next::SameProgram : Next::End;
 }
 
 }  // namespace
@@ -61,7 +121,7 @@ void ShowProgramName() {
   platform::Write(program::SourceFileName());
 }
 
-void AskFileName() {
+Answer AskFileName() {
   toolkit::SaveScreen();
   toolkit::ClearMessageLines();
   toolkit::SetMessageLine(1, kAskName);
@@ -71,20 +131,15 @@ void AskFileName() {
   program::ProgramName() = toolkit::FieldText();
   toolkit::RestoreScreen();
   program::CheckSourceExists();
-  if (program::Flags().SourceExists) return;
-  if (Ask(kNewFile, 12)) {
-    program::Flags().WantEditor = true;
-    return;
-  }
-  AskForAnother(kAnotherAfterNew, 12);
+  if (program::Flags().SourceExists) return Answer::HasSource;
+  if (Ask(kNewFile, 12)) return Answer::Edit;
+  // After a no to the editor: another program, or the end.
+  return Ask(kAnotherAfterNew, 12) ? Answer::Another : Answer::End;
 }
 
-void AskNotAssembled() {
-  if (Ask(kNotAssembled, 11)) {
-    program::Flags().WantEditor = true;
-    return;
-  }
-  AskForAnother(kAnotherAfterNotAssembled, 11);
+Answer AskNotAssembled() {
+  if (Ask(kNotAssembled, 11)) return Answer::Edit;
+  return Ask(kAnotherAfterNotAssembled, 11) ? Answer::Another : Answer::End;
 }
 
 void EditProgram() {
@@ -95,40 +150,8 @@ void EditProgram() {
 }
 
 void MainLoop() {
-  program::MainLoopFlags& flags = program::Flags();
-  const console::SimulatorHooks hooks{EditProgram, datapath::RunDataPathView};
-  do {
-    program::ReleaseAllDynamicMemory();
-    flags.StartOver = false;
-    flags.IsAssembled = false;
-    flags.WantEditor = false;
-    flags.ProgramLoaded = false;
-    toolkit::AllocateScreenSave();
-    console::DrawMainScreen();
-    if (!flags.SourceExists) AskFileName();
-    if (flags.WantEditor) {
-      EditProgram();
-      console::DrawMainScreen();
-      flags.SourceExists = true;
-      flags.WantEditor = false;
-    }
-    if (flags.SourceExists) program::CheckAssembled();
-    if (flags.IsAssembled) {
-      LoadProgram();
-    } else if (flags.SourceExists) {
-      AskNotAssembled();
-    }
-    if (flags.WantEditor) {
-      EditProgram();
-      flags.SourceExists = true;
-      console::DrawMainScreen();
-    }
-    if (flags.SourceExists && !flags.IsAssembled) {
-      program::CheckAssembled();
-      if (flags.IsAssembled) LoadProgram();
-    }
-    if (flags.ProgramLoaded) console::StartSimulation(hooks);
-  } while (flags.StartOver);
+  while (Pass() != Next::End) {
+  }
   platform::ClearScreen();
   program::ReleaseAllDynamicMemory();
 }

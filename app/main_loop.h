@@ -4,12 +4,16 @@
 
 namespace app {
 
-// Passes until one ends without StartOver; the caller then ends the program.
+// Passes until one ends the program; the caller then ends it.
 void MainLoop();
+
+// What the user chose at a prompt of the main loop: the source is there, the editor, another
+// program, or the end.
+enum class Answer { HasSource, Edit, Another, End };
 // The name prompt; an empty name ends the program. A new name is offered the editor.
-void AskFileName();
+Answer AskFileName();
 // The offer of the editor for a source that is not assembled.
-void AskNotAssembled();
+Answer AskNotAssembled();
 // Releases all dynamic memory, runs the editor, then takes back the screen.
 void EditProgram();
 // The source file's name behind "Programa :" on row 25.

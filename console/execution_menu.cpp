@@ -9,8 +9,6 @@
 #include "machine/machine.h"
 #include "machine/run.h"
 #include "platform/console.h"
-#include "program/program_files.h"
-#include "program/program_name.h"
 #include "toolkit/toolkit.h"
 
 namespace console {
@@ -33,8 +31,8 @@ constexpr const char* kNewContent = " Nuevo contenido para la posición ";
 constexpr const char* kNewContentEnd = " :       ";
 constexpr const char* kBadValue = " Valor incorrecto. Pulse <ESC> para volver al menú. ";
 
-constexpr uint16_t kLargestWord = 4095;
-constexpr uint16_t kLargestAddress = 511;
+constexpr uint16_t kLargestWord = machine::kWordMask;
+constexpr uint16_t kLargestAddress = machine::kMemoryWords - 1;
 
 uint64_t SteadyMs() {
   using namespace std::chrono;
@@ -52,11 +50,10 @@ unsigned FieldValue() {
 
 void WaitForEsc() { toolkit::ReadKeyAmong("\x1b"); }
 
-void RedrawMachine() {
-  const machine::MachineState& m = machine::Machine();
-  DrawExecutionPanel(m.CP);
-  DrawRegisters();
-  DrawMemoryPanel(Panels().SelectedRow);
+void RedrawMachine(const Simulation& s) {
+  DrawExecutionPanel(s.machine, s.program, s.machine.CP);
+  DrawRegisters(s.machine);
+  DrawMemoryPanel(s.machine, Panels().SelectedRow);
 }
 
 // A notice of our own, centred on the EJECUCION panel over the clean screen.
@@ -104,7 +101,7 @@ bool PollRun(void* context, uint64_t executed) {
 
 // Runs to HALT or to the stop address, over a screen saved by the caller, and tells why a
 // run stopped that did not end by itself. The screen is the saved one afterwards.
-void RunWithNotices(std::optional<uint16_t> stop) {
+void RunWithNotices(machine::MachineState& m, std::optional<uint16_t> stop) {
   const uint64_t start = NowMs();
   RunWatch watch{start + kRunningBoxAfterMs, start + kKeyPollMs};
   machine::RunControl control;
@@ -112,7 +109,7 @@ void RunWithNotices(std::optional<uint16_t> stop) {
   control.poll = PollRun;
   control.pollContext = &watch;
   if (gSimulator.pollEvery != 0) control.pollEvery = gSimulator.pollEvery;
-  const machine::RunResult r = machine::Run(machine::Machine(), control);
+  const machine::RunResult r = machine::Run(m, control);
   toolkit::RestoreScreen();
   if (r.outcome == machine::RunOutcome::Interrupted) {
     toolkit::ClearMessageLines();
@@ -132,59 +129,74 @@ void RunWithNotices(std::optional<uint16_t> stop) {
 
 bool IsAny(uint8_t key, char upper, char lower) { return key == upper || key == lower; }
 
+// A dialog that asks for one number: its box of one line with the field, the largest value it
+// takes, and the error box for a larger one.
+struct NumberDialog {
+  std::string prompt;
+  int boxColumn, boxRow;
+  int fieldColumn, fieldRow, digits;
+  unsigned largest;
+  const char* tooLarge;
+  int errorColumn, errorRow;
+};
+
+// Shows the dialog over a saved screen and reads its field. A number up to the largest is the
+// answer, with the dialog still on the screen and the screen before it saved. An empty field
+// restores the screen; a larger number shows its error box until ESC, then restores it.
+std::optional<unsigned> AskNumber(const NumberDialog& d) {
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, d.prompt);
+  toolkit::ShowMessageBox(d.boxColumn, d.boxRow, 1);
+  toolkit::ReadField(d.fieldColumn, d.fieldRow, d.digits, toolkit::FieldClass::DigitChars);
+  if (toolkit::FieldText().empty()) {
+    toolkit::RestoreScreen();
+    return std::nullopt;
+  }
+  const unsigned v = FieldValue();
+  if (v <= d.largest) return v;
+  toolkit::ClearMessageLines();
+  toolkit::SetMessageLine(1, d.tooLarge);
+  toolkit::ShowMessageBox(d.errorColumn, d.errorRow, 1);
+  WaitForEsc();
+  toolkit::RestoreScreen();
+  return std::nullopt;
+}
+
 }  // namespace
 
 SimulatorState& Simulator() { return gSimulator; }
 void ResetSimulator() { gSimulator = SimulatorState{}; }
 
-void RunToHalt() {
+void RunToHalt(const Simulation& s) {
   toolkit::SaveScreen();
-  RunWithNotices(std::nullopt);
-  RedrawMachine();
+  RunWithNotices(s.machine, std::nullopt);
+  RedrawMachine(s);
 }
 
-void StepOnce() {
-  machine::ExecuteInstruction(machine::Machine());
-  const machine::MachineState& m = machine::Machine();
-  DrawExecutionPanel(m.CP);
-  DrawMemoryPanel(Panels().SelectedRow);
-  DrawRegisters();
+void StepOnce(const Simulation& s) {
+  machine::ExecuteInstruction(s.machine);
+  DrawExecutionPanel(s.machine, s.program, s.machine.CP);
+  DrawMemoryPanel(s.machine, Panels().SelectedRow);
+  DrawRegisters(s.machine);
 }
 
-void StepWithDataPath() {
-  StepOnce();
+void StepWithDataPath(const Simulation& s) {
+  StepOnce(s);
   toolkit::SaveScreen();
-  if (gSimulator.hooks.runDataPathView) {
-    gSimulator.hooks.runDataPathView(machine::Machine().OpCode);
-  }
+  if (gSimulator.hooks.runDataPathView) gSimulator.hooks.runDataPathView(s.machine.OpCode);
   toolkit::RestoreScreen();
 }
 
-void RunToAddress() {
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, kStopWhere);
-  toolkit::ShowMessageBox(19, 12, 1);
-  toolkit::ReadField(55, 13, 3, toolkit::FieldClass::DigitChars);
-  if (toolkit::FieldText().empty()) {
-    toolkit::RestoreScreen();
-    return;
-  }
-  const unsigned v = FieldValue();
-  if (v <= kLargestAddress) {
-    RunWithNotices(static_cast<uint16_t>(v));
-    RedrawMachine();
-    return;
-  }
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, kBadPosition);
-  toolkit::ShowMessageBox(11, 17, 1);
-  WaitForEsc();
-  toolkit::RestoreScreen();
+void RunToAddress(const Simulation& s) {
+  const std::optional<unsigned> v = AskNumber({kStopWhere, 19, 12, 55, 13, 3, kLargestAddress, kBadPosition, 11, 17});
+  if (!v) return;
+  RunWithNotices(s.machine, static_cast<uint16_t>(*v));
+  RedrawMachine(s);
 }
 
-void ModifyRegister() {
-  machine::MachineState& m = machine::Machine();
+void ModifyRegister(const Simulation& s) {
+  machine::MachineState& m = s.machine;
   toolkit::SaveScreen();
   bool done = false;
   while (!done) {
@@ -222,129 +234,103 @@ void ModifyRegister() {
     }
   }
   toolkit::RestoreScreen();
-  DrawRegisters();
-  DrawExecutionPanel(m.CP);
+  DrawRegisters(m);
+  DrawExecutionPanel(m, s.program, m.CP);
 }
 
-void SetPanelStart() {
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, kFirstPosition);
-  toolkit::ShowMessageBox(30, 6, 1);
-  toolkit::ReadField(63, 7, 3, toolkit::FieldClass::DigitChars);
-  if (toolkit::FieldText().empty()) {
-    toolkit::RestoreScreen();
-    return;
-  }
-  const unsigned v = FieldValue();
-  if (v <= kLastPanelTop) {
-    Panels().PanelTop = static_cast<uint16_t>(v);
-    toolkit::RestoreScreen();
-    DrawMemoryPanel(kMemoryFirstRow);
-    return;
-  }
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, kBadPosition);
-  toolkit::ShowMessageBox(11, 12, 1);
-  WaitForEsc();
+void SetPanelStart(const Simulation& s) {
+  const std::optional<unsigned> v = AskNumber({kFirstPosition, 30, 6, 63, 7, 3, kLastPanelTop, kBadPosition, 11, 12});
+  if (!v) return;
+  Panels().PanelTop = static_cast<uint16_t>(*v);
   toolkit::RestoreScreen();
+  DrawMemoryPanel(s.machine, kMemoryFirstRow);
 }
 
-void ModifyMemoryWord() {
+void ModifyMemoryWord(const Simulation& s) {
   PanelState& panels = Panels();
   const uint16_t a = SelectedAddress();
   const int row = panels.SelectedRow;
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, std::string(kNewContent) +
-                        panels.memoryAddressTexts[static_cast<size_t>(row - kMemoryFirstRow)] +
-                        kNewContentEnd);
-  toolkit::ShowMessageBox(30, row - 1, 1);
-  toolkit::ReadField(72, row, 4, toolkit::FieldClass::DigitChars);
-  if (toolkit::FieldText().empty()) {
-    toolkit::RestoreScreen();
-    return;
-  }
-  const unsigned v = FieldValue();
-  if (v <= kLargestWord) {
-    toolkit::RestoreScreen();
-    machine::Machine().Memory[a] = static_cast<uint16_t>(v);
-    DrawMemoryPanel(row);
-    for (const ExecutionRow& shown : panels.executionRows) {
-      if (shown.Address == a) {
-        DrawExecutionPanel(panels.executionRows[0].Address);
-        break;
-      }
-    }
-    return;
-  }
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, kBadValue);
-  toolkit::ShowMessageBox(15, 12, 1);
-  WaitForEsc();
+  const std::string prompt = std::string(kNewContent) +
+                             panels.memoryAddressTexts[static_cast<size_t>(row - kMemoryFirstRow)] + kNewContentEnd;
+  const std::optional<unsigned> v = AskNumber({prompt, 30, row - 1, 72, row, 4, kLargestWord, kBadValue, 15, 12});
+  if (!v) return;
   toolkit::RestoreScreen();
-}
-
-void ExecuteMenuKey(uint8_t key) {
-  const bool halted = machine::Machine().Halted;
-  program::MainLoopFlags& flags = program::Flags();
-  if (IsAny(key, 'J', 'j')) {
-    if (!halted) RunToHalt();
-  } else if (IsAny(key, 'A', 'a')) {
-    if (!halted) StepOnce();
-  } else if (IsAny(key, 'R', 'r')) {
-    if (!halted) StepWithDataPath();
-  } else if (IsAny(key, 'I', 'i')) {
-    if (!halted) RunToAddress();
-  } else if (IsAny(key, 'G', 'g')) {
-    if (!halted) ModifyRegister();
-  } else if (IsAny(key, 'M', 'm')) {
-    SetPanelStart();
-  } else if (key == 'H') {  // also the Up arrow's scan code
-    MemoryCursorUp();
-  } else if (key == 'P') {  // also the Down arrow's scan code
-    MemoryCursorDown();
-  } else if (IsAny(key, 'C', 'c')) {
-    ModifyMemoryWord();
-  } else if (IsAny(key, 'E', 'e')) {
-    if (gSimulator.hooks.editProgram) gSimulator.hooks.editProgram();
-  } else if (IsAny(key, 'O', 'o')) {
-    flags.StartOver = true;
-    flags.SourceExists = false;
+  s.machine.Memory[a] = static_cast<uint16_t>(*v);
+  DrawMemoryPanel(s.machine, row);
+  for (const ExecutionRow& shown : panels.executionRows) {
+    if (shown.Address == a) {
+      DrawExecutionPanel(s.machine, s.program, panels.executionRows[0].Address);
+      break;
+    }
   }
 }
 
-void ExecutionMenu() {
-  uint8_t key = 0;
+namespace {
+
+// One key of the menu, an extended key given by its scan code; the way the simulator is left
+// when the key leaves it.
+std::optional<SimulatorEnd> ExecuteMenuKey(const Simulation& s, uint8_t key) {
+  const bool halted = s.machine.Halted;
+  if (IsAny(key, 'J', 'j')) {
+    if (!halted) RunToHalt(s);
+  } else if (IsAny(key, 'A', 'a')) {
+    if (!halted) StepOnce(s);
+  } else if (IsAny(key, 'R', 'r')) {
+    if (!halted) StepWithDataPath(s);
+  } else if (IsAny(key, 'I', 'i')) {
+    if (!halted) RunToAddress(s);
+  } else if (IsAny(key, 'G', 'g')) {
+    if (!halted) ModifyRegister(s);
+  } else if (IsAny(key, 'M', 'm')) {
+    SetPanelStart(s);
+  } else if (key == 'H') {  // also the Up arrow's scan code
+    MemoryCursorUp(s.machine);
+  } else if (key == 'P') {  // also the Down arrow's scan code
+    MemoryCursorDown(s.machine);
+  } else if (IsAny(key, 'C', 'c')) {
+    ModifyMemoryWord(s);
+  } else if (IsAny(key, 'E', 'e')) {
+    return SimulatorEnd::Edit;
+  } else if (IsAny(key, 'O', 'o')) {
+    return SimulatorEnd::OtherProgram;
+  } else if (IsAny(key, 'S', 's')) {
+    return SimulatorEnd::Leave;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SimulatorEnd ExecutionMenu(const Simulation& s) {
+  std::optional<SimulatorEnd> end;
   do {
     platform::GotoXY(79, 25);
-    key = platform::ReadKey();
+    uint8_t key = platform::ReadKey();
     if (key == 0) key = platform::ReadKey();
-    ExecuteMenuKey(key);
-    if (machine::Machine().Halted && !gSimulator.HaltNoticeShown) {
+    end = ExecuteMenuKey(s, key);
+    if (s.machine.Halted && !gSimulator.HaltNoticeShown) {
       gSimulator.HaltNoticeShown = true;
       toolkit::ClearMessageLines();
       toolkit::SetMessageLine(1, kHaltNotice1);
       toolkit::SetMessageLine(2, kHaltNotice2);
       toolkit::ShowMessageBox(1, 1, 2);
     }
-  } while (!IsAny(key, 'S', 's') && !program::Flags().StartOver);
+  } while (!end);
   platform::ClearScreen();
+  return *end;
 }
 
-void StartSimulation(const SimulatorHooks& hooks) {
+SimulatorEnd StartSimulation(const Simulation& s, const SimulatorHooks& hooks) {
   gSimulator.hooks = hooks;
-  program::LoadSourceListing();
-  DrawExecutionPanel(0);
-  machine::ResetRegisters(machine::Machine());
-  DrawRegisters();
+  DrawExecutionPanel(s.machine, s.program, 0);
+  machine::ResetRegisters(s.machine);
+  DrawRegisters(s.machine);
   PanelState& panels = Panels();
   panels.SelectedRow = kMemoryFirstRow;
   panels.PanelTop = 0;
-  DrawMemoryPanel(kMemoryFirstRow);
+  DrawMemoryPanel(s.machine, kMemoryFirstRow);
   gSimulator.HaltNoticeShown = false;
-  program::Flags().StartOver = false;
-  ExecutionMenu();
+  return ExecutionMenu(s);
 }
 
 }  // namespace console

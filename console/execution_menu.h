@@ -4,12 +4,24 @@
 
 #include <cstdint>
 
+#include "machine/machine.h"
+#include "program/program_files.h"
+
 namespace console {
 
-// What the simulator calls outside the console: the editor (E) and the data path view (R).
+// What the simulator calls outside the console: the data path view (R).
 struct SimulatorHooks {
-  void (*editProgram)() = nullptr;
   void (*runDataPathView)(uint8_t opCode) = nullptr;
+};
+
+// How the simulator was left: Salir, Otro programa, or Editar/Ensamblar (the program is edited
+// and then loaded afresh).
+enum class SimulatorEnd { Leave, OtherProgram, Edit };
+
+// The program being simulated: the machine it runs on and the files it was loaded from.
+struct Simulation {
+  machine::MachineState& machine;
+  const program::ProgramFilesState& program;
 };
 
 struct SimulatorState {
@@ -37,19 +49,18 @@ constexpr uint64_t kRunningBoxAfterMs = 500;
 // The keyboard is asked this often during a run.
 constexpr uint64_t kKeyPollMs = 20;
 
-// Loads the listing, draws the panels, resets the registers and runs the menu.
-void StartSimulation(const SimulatorHooks& hooks);
-// Reads keys and carries out their commands until S or s, or until StartOver is set.
-void ExecutionMenu();
-// One key of the menu, an extended key given by its scan code.
-void ExecuteMenuKey(uint8_t key);
+// Draws the panels of a program whose three files are loaded, resets the registers and runs
+// the menu until it is left.
+SimulatorEnd StartSimulation(const Simulation& s, const SimulatorHooks& hooks);
+// Reads keys and carries out their commands until one leaves the simulator.
+SimulatorEnd ExecutionMenu(const Simulation& s);
 
-void RunToHalt();
-void StepOnce();
-void StepWithDataPath();
-void RunToAddress();
-void ModifyRegister();
-void SetPanelStart();
-void ModifyMemoryWord();
+void RunToHalt(const Simulation& s);
+void StepOnce(const Simulation& s);
+void StepWithDataPath(const Simulation& s);
+void RunToAddress(const Simulation& s);
+void ModifyRegister(const Simulation& s);
+void SetPanelStart(const Simulation& s);
+void ModifyMemoryWord(const Simulation& s);
 
 }  // namespace console

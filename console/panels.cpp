@@ -32,10 +32,9 @@ void LightGreyOnBlack() {
 // The source text of each row, by a search through the link map that only moves forward: it
 // fits a map in ascending address order, and a row whose record lies behind the search
 // position (after the wrap from 511 to 0) shows no text.
-void FillSourceTexts(std::array<ExecutionRow, kExecutionRows>& rows) {
-  const program::ProgramFilesState& files = program::ProgramFiles();
-  const auto& map = files.LinkMap;
-  const auto& listing = files.SourceListing;
+void FillSourceTexts(const program::ProgramFilesState& program, std::array<ExecutionRow, kExecutionRows>& rows) {
+  const auto& map = program.LinkMap;
+  const auto& listing = program.SourceListing;
   size_t p = 0;
   for (ExecutionRow& row : rows) {
     row.sourceText.assign(kSourceTextLength, ' ');
@@ -63,8 +62,8 @@ uint16_t SelectedAddress() {
   return static_cast<uint16_t>(gPanels.PanelTop + gPanels.SelectedRow - kMemoryFirstRow);
 }
 
-void DrawExecutionPanel(uint16_t start) {
-  const machine::MachineState& m = machine::Machine();
+void DrawExecutionPanel(const machine::MachineState& m, const program::ProgramFilesState& program,
+                        uint16_t start) {
   for (int i = 0; i < kExecutionRows; ++i) {
     ExecutionRow& row = gPanels.executionRows[static_cast<size_t>(i)];
     row.Address = static_cast<uint16_t>((start + i) % machine::kMemoryWords);
@@ -73,7 +72,7 @@ void DrawExecutionPanel(uint16_t start) {
     row.contentText = machine::OctalText(cell & machine::kWordMask);
     row.instructionText = machine::InstructionText(cell);
   }
-  FillSourceTexts(gPanels.executionRows);
+  FillSourceTexts(program, gPanels.executionRows);
   for (int i = 0; i < kExecutionRows; ++i) {
     const ExecutionRow& row = gPanels.executionRows[static_cast<size_t>(i)];
     const int r = kExecutionFirstRow + i;
@@ -88,8 +87,7 @@ void DrawExecutionPanel(uint16_t start) {
   LightGreyOnBlack();
 }
 
-void DrawMemoryPanel(int row) {
-  const machine::MachineState& m = machine::Machine();
+void DrawMemoryPanel(const machine::MachineState& m, int row) {
   for (int r = kMemoryFirstRow; r <= kMemoryLastRow; ++r) {
     const uint16_t a = static_cast<uint16_t>(gPanels.PanelTop + r - kMemoryFirstRow);
     const uint16_t c = m.Memory[a % machine::kMemoryWords] & machine::kWordMask;
@@ -114,27 +112,26 @@ void SelectMemoryRow(int row) {
   gPanels.SelectedRow = static_cast<uint8_t>(row);
 }
 
-void DrawRegisters() {
-  const machine::MachineState& m = machine::Machine();
+void DrawRegisters(const machine::MachineState& m) {
   WriteAt(22, 23, RightAligned(m.CP, 4));
   WriteAt(27, 23, machine::OctalText(m.CP));
   WriteAt(38, 23, RightAligned(m.AC, 4));
   WriteAt(43, 23, machine::OctalText(m.AC));
 }
 
-void MemoryCursorDown() {
-  if (gPanels.SelectedRow <= kMemoryLastRow - 1) DrawMemoryPanel(gPanels.SelectedRow + 1);
+void MemoryCursorDown(const machine::MachineState& m) {
+  if (gPanels.SelectedRow <= kMemoryLastRow - 1) DrawMemoryPanel(m, gPanels.SelectedRow + 1);
   if (gPanels.SelectedRow == kMemoryLastRow && gPanels.PanelTop < kLastPanelTop) {
     ++gPanels.PanelTop;
-    DrawMemoryPanel(gPanels.SelectedRow);
+    DrawMemoryPanel(m, gPanels.SelectedRow);
   }
 }
 
-void MemoryCursorUp() {
-  if (gPanels.SelectedRow > kMemoryFirstRow) DrawMemoryPanel(gPanels.SelectedRow - 1);
+void MemoryCursorUp(const machine::MachineState& m) {
+  if (gPanels.SelectedRow > kMemoryFirstRow) DrawMemoryPanel(m, gPanels.SelectedRow - 1);
   if (gPanels.SelectedRow == kMemoryFirstRow && gPanels.PanelTop > 0) {
     --gPanels.PanelTop;
-    DrawMemoryPanel(gPanels.SelectedRow);
+    DrawMemoryPanel(m, gPanels.SelectedRow);
   }
 }
 

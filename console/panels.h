@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/machine.h"
+#include "program/program_files.h"
+
 namespace console {
 
 constexpr int kExecutionFirstRow = 7;
@@ -37,17 +40,19 @@ void ResetPanels();
 // The address under the MEMORIA cursor.
 uint16_t SelectedAddress();
 
-// Rebuilds and draws the 15 EJECUCION rows from `start` (wrapping from 511 to 0); the first
-// row's instruction is highlighted.
-void DrawExecutionPanel(uint16_t start);
-// Redraws the 14 MEMORIA rows from PanelTop, then selects `row`.
-void DrawMemoryPanel(int row);
+// Rebuilds and draws the 15 EJECUCION rows of `m` from `start` (wrapping from 511 to 0), with
+// the source lines that the link map and listing of `program` give them; the first row's
+// instruction is highlighted.
+void DrawExecutionPanel(const machine::MachineState& m, const program::ProgramFilesState& program,
+                        uint16_t start);
+// Redraws the 14 MEMORIA rows of `m` from PanelTop, then selects `row`.
+void DrawMemoryPanel(const machine::MachineState& m, int row);
 // Moves the MEMORIA highlight to `row`.
 void SelectMemoryRow(int row);
-// CP and A on row 23, in decimal and octal.
-void DrawRegisters();
+// CP and A of `m` on row 23, in decimal and octal.
+void DrawRegisters(const machine::MachineState& m);
 // The Down and Up arrows: move the cursor, and scroll when it is on the last (first) row.
-void MemoryCursorDown();
-void MemoryCursorUp();
+void MemoryCursorDown(const machine::MachineState& m);
+void MemoryCursorUp(const machine::MachineState& m);
 
 }  // namespace console

@@ -312,7 +312,6 @@ void RunEditor() {
   EditorLoop(gModule.editor);
   platform::SetRescueHook(nullptr);
   ReleaseEditorText();
-  program::Flags().StartOver = true;
 }
 
 }  // namespace editor

@@ -6,8 +6,8 @@
 
 namespace editor {
 
-// Edits ProgramName.TRK until the user leaves; sets StartOver before it returns. Creates
-// the file empty first when SourceExists is false.
+// Edits ProgramName.TRK until the user leaves. Creates the file empty first when SourceExists
+// is false.
 void RunEditor();
 
 // The editor the program runs; reset gives up its text.

@@ -113,7 +113,6 @@ TARKINO_FUZZ_ENTRY(FuzzEditorKeys) {
 
   platform::HeadlessKeys(keys);
   editor::RunEditor();
-  if (!program::Flags().StartOver) fuzz_input::Fail(kTarget, "the editor did not set StartOver");
   program::ReleaseAllDynamicMemory();
   assembler::ResetAssembler();
   editor::ResetEditor();

@@ -111,13 +111,13 @@ TARKINO_FUZZ_ENTRY(FuzzExecutionMenu) {
   }
   std::vector<formats::LinkRecord>& map = program::ProgramFiles().LinkMap;
   for (size_t k = 0; k + formats::kLinkRecordBytes <= link.size(); k += formats::kLinkRecordBytes) {
-    const auto* b = reinterpret_cast<const uint8_t*>(link.data() + k);
-    map.push_back({static_cast<uint16_t>(b[0] | (b[1] << 8)), static_cast<uint16_t>(b[2] | (b[3] << 8)), b[4]});
+    map.push_back(formats::DecodeLinkRecord(reinterpret_cast<const uint8_t*>(link.data() + k)));
   }
   toolkit::AllocateScreenSave();
 
   platform::HeadlessTypeAhead(keys);
-  console::StartSimulation(console::SimulatorHooks{});
+  program::LoadSourceListing();
+  console::StartSimulation({m, program::ProgramFiles()}, console::SimulatorHooks{});
   CheckSimulator("after the menu");
   program::ReleaseAllDynamicMemory();
   program::ResetProgramFiles();

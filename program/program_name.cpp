@@ -1,4 +1,4 @@
-// Program name rule and main-loop flags.
+// Program name rule and what the checks found of its files.
 #include "program/program_name.h"
 
 #include "formats/file_names.h"
@@ -10,7 +10,7 @@ ProgramNameState gNames;
 
 ProgramNameState& ProgramNames() { return gNames; }
 void ResetProgramNames() { gNames = ProgramNameState{}; }
-MainLoopFlags& Flags() { return gNames.flags; }
+FileFlags& Flags() { return gNames.flags; }
 std::string& ProgramName() { return gNames.ProgramName; }
 
 void CutProgramName() {

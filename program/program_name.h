@@ -1,26 +1,23 @@
-// The current program's name, the names of its three files, and the main-loop flags.
+// The current program's name, the names of its three files, and what the checks found of them.
 #pragma once
 
 #include <string>
 
 namespace program {
 
-struct MainLoopFlags {
-  bool SourceExists = false;
-  bool IsAssembled = false;
-  bool StartOver = false;
-  bool WantEditor = false;
-  bool ProgramLoaded = false;
+struct FileFlags {
+  bool SourceExists = false;  // the source file is there (the editor creates it when not)
+  bool IsAssembled = false;   // both the object image and the link map are there
 };
 
 struct ProgramNameState {
   std::string ProgramName;  // up to 12 characters as typed; no "." once cut
-  MainLoopFlags flags;
+  FileFlags flags;
 };
 ProgramNameState& ProgramNames();
 void ResetProgramNames();
 
-MainLoopFlags& Flags();
+FileFlags& Flags();
 std::string& ProgramName();
 // Cuts ProgramName at its first ".".
 void CutProgramName();

@@ -29,7 +29,8 @@ std::string Word(uint16_t w) { return {static_cast<char>(w & 0xFF), static_cast<
 class MainLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
+    // Kept from the first call: the tables of cases below set up afresh for every case.
+    if (previous_.empty()) previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path);
     program::ResetProgramNames();
     program::ResetProgramFiles();
@@ -60,6 +61,18 @@ class MainLoop : public ::testing::Test {
       if (PageContains(page, text)) return true;
     }
     return false;
+  }
+
+  // How many times `text` came onto the screen while the program waited.
+  int TimesShown(const std::string& text) {
+    int times = 0;
+    bool before = false;
+    for (const auto& page : Recorded().atRead) {
+      const bool now = PageContains(page, text);
+      if (now && !before) ++times;
+      before = now;
+    }
+    return times;
   }
 
   testing_support::ScratchDir dir_;
@@ -144,9 +157,53 @@ TEST_F(MainLoop, QuestionsForANewAndForAnUnassembledProgram) {
     EXPECT_TRUE(Shown(c.another));
     const bool another = c.keys.back() == 's';
     EXPECT_EQ(Shown("Programa : P.TRK"), another);
-    EXPECT_EQ(program::Flags().WantEditor, false);
     // The questions are drawn on the main screen itself, left of the MEMORIA panel.
     EXPECT_TRUE(Shown("MEMORIA"));
+    TearDown();
+  }
+}
+
+// The editor, entered from each place, and the passes that follow it: leaving it always brings
+// one more pass, which skips the name prompt.
+TEST_F(MainLoop, EveryWayThroughTheEditor) {
+  const std::string kLeaveEditor = kEsc + "n";
+  const std::string kF3 = platform::ExtendedKey(platform::scan::kF3);
+  const std::string kNamePrompt = "Nombre del fichero fuente (.TRK) :";
+  const std::string kNotAssembled = "Programa no ensamblado.";
+  struct Case {
+    const char* what;
+    const char* source;  // NEW.TRK before the run; nullptr: none
+    std::string keys;
+    int offers;          // times the editor was offered for the unassembled source
+    const char* loaded;  // the program simulated at the end, or nullptr
+  };
+  const Case cases[] = {
+      {"unassembled, S, left so: offered again in the next pass", "        HALT\r\n",
+       "NEW\rs" + kLeaveEditor + "nn", 2, nullptr},
+      {"new name, S, left empty: offered in the same pass, and after N, N in the next", nullptr,
+       "NEW\rs" + kLeaveEditor + "nn" "nn", 2, nullptr},
+      {"unassembled, S, assembled with F3: simulated in the same pass", "        HALT\r\n        END\r\n",
+       "NEW\rs" + kF3 + kEsc + kLeaveEditor + "s", 1, "Programa : NEW.TRK"},
+      {"unassembled, S twice, then N, N", "        HALT\r\n", "NEW\rs" + kLeaveEditor + "s" + kLeaveEditor + "nn", 3,
+       nullptr},
+      {"E in the simulator: the same program afresh", nullptr, "P\ra" "e" + kLeaveEditor + "s", 0,
+       "Programa : P.TRK"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Assembled("P", 2);
+    for (const char* file : {"NEW.TRK", "NEW.OBJ", "NEW.LNK"}) std::filesystem::remove(dir_.path / file);
+    if (c.source) testing_support::WriteBytes(dir_ / "NEW.TRK", c.source);
+    Run(c.keys);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TimesShown(kNamePrompt), 1);
+    EXPECT_EQ(TimesShown(kNotAssembled), c.offers);
+    if (c.loaded) {
+      EXPECT_TRUE(PageContains(Recorded().atRead.back(), c.loaded));
+      EXPECT_TRUE(RowContains(Recorded().atRead.back()[23], "CP :    0 0000")) << "loaded afresh";
+    } else {
+      EXPECT_FALSE(Shown("Programa : NEW.TRK"));
+    }
     TearDown();
   }
 }

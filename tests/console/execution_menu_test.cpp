@@ -32,15 +32,12 @@ uint64_t gTick = 0;
 uint64_t FakeNow() { return gNow += gTick; }
 
 struct Hooks {
-  int edits = 0;
   std::vector<uint8_t> dataPathOps;
   std::vector<std::string> dataPathScreenRow7;
 };
 Hooks gHooks;
-void StubEdit() {
-  ++gHooks.edits;
-  program::Flags().StartOver = true;  // as the editor does
-}
+// How the last simulation was left.
+console::SimulatorEnd gEnd = console::SimulatorEnd::Leave;
 void StubDataPath(uint8_t op) {
   gHooks.dataPathOps.push_back(op);
   gHooks.dataPathScreenRow7.push_back(platform::RowText(7));
@@ -88,8 +85,13 @@ class Menu : public ::testing::Test {
   // Runs the simulator on the loaded memory with `keys`, which must leave it.
   void Simulate(const std::string& keys) {
     platform::HeadlessKeys(keys);
-    console::StartSimulation({StubEdit, StubDataPath});
+    StartSimulation();
     EXPECT_EQ(platform::HeadlessKeysLeft(), 0u) << "keys left over";
+  }
+  // The simulator on the machine and the program's files, as the main loop starts it.
+  void StartSimulation() {
+    program::LoadSourceListing();
+    gEnd = console::StartSimulation({M(), program::ProgramFiles()}, {StubDataPath});
   }
   // A fake clock that moves on `tickMs` at every look, and polls every `every` instructions.
   void FakeClock(uint64_t tickMs, uint64_t every) {
@@ -168,18 +170,15 @@ TEST_F(Menu, EveryKeyOfTheMenuInBothCasesAndByScanCode) {
       {"Down and P move down", ExtendedKey(scan::kDown) + "Ps", [] { EXPECT_EQ(console::Panels().SelectedRow, 10); }},
       {"Up and H move up", "PPP" + ExtendedKey(scan::kUp) + "Hs", [] { EXPECT_EQ(console::Panels().SelectedRow, 9); }},
       {"h and p do nothing", "phs", [] { EXPECT_EQ(console::Panels().SelectedRow, 8); }},
-      {"e edits", "e", [] { EXPECT_EQ(gHooks.edits, 1); }},
-      {"E edits", "E", [] { EXPECT_EQ(gHooks.edits, 1); }},
-      {"o asks for another program", "o", [] {
-         EXPECT_TRUE(program::Flags().StartOver);
-         EXPECT_FALSE(program::Flags().SourceExists);
-       }},
-      {"End asks for another program", ExtendedKey(scan::kEnd), [] { EXPECT_TRUE(program::Flags().StartOver); }},
-      {"S leaves", "S", [] { EXPECT_FALSE(program::Flags().StartOver); }},
-      {"Del leaves", ExtendedKey(scan::kDel), [] { EXPECT_FALSE(program::Flags().StartOver); }},
+      {"e edits", "e", [] { EXPECT_EQ(gEnd, console::SimulatorEnd::Edit); }},
+      {"E edits", "E", [] { EXPECT_EQ(gEnd, console::SimulatorEnd::Edit); }},
+      {"o asks for another program", "o", [] { EXPECT_EQ(gEnd, console::SimulatorEnd::OtherProgram); }},
+      {"End asks for another program", ExtendedKey(scan::kEnd), [] { EXPECT_EQ(gEnd, console::SimulatorEnd::OtherProgram); }},
+      {"S leaves", "S", [] { EXPECT_EQ(gEnd, console::SimulatorEnd::Leave); }},
+      {"Del leaves", ExtendedKey(scan::kDel), [] { EXPECT_EQ(gEnd, console::SimulatorEnd::Leave); }},
       {"other keys do nothing", "xz9 \r" + kEsc + "s", [] {
          EXPECT_EQ(machine::Machine().CP, 0);
-         EXPECT_FALSE(program::Flags().StartOver);
+         EXPECT_EQ(gEnd, console::SimulatorEnd::Leave);
        }},
   };
   for (const Case& c : cases) {
@@ -335,7 +334,7 @@ TEST_F(Menu, AKeyStopsARunAndTheProgramGoesOn) {
   platform::HeadlessKeys("j");
   platform::HeadlessTypeAhead(platform::ExtendedKey(platform::scan::kUp));  // taken whole
   platform::HeadlessKeys(kEsc + "as");
-  console::StartSimulation({StubEdit, StubDataPath});
+  StartSimulation();
   EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
   EXPECT_FALSE(M().Halted);
   // The notice, centred on the EJECUCION panel, until ESC.
@@ -403,7 +402,7 @@ TEST_F(Menu, IrHastaCanBeStoppedAndReportsAnEndlessLoop) {
   platform::HeadlessKeys(kEsc);
   M().Memory[20] = MakeInstruction(kBR, 20);
   platform::HeadlessKeys("gCP\r20\ri400\r" + kEsc + "s");
-  console::StartSimulation({StubEdit, StubDataPath});
+  StartSimulation();
   EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
   bool interrupted = false, endless = false;
   for (const auto& page : Screens().atRead) {

@@ -20,13 +20,15 @@ class Panels : public ::testing::Test {
   void SetUp() override {
     platform::ResetConsole();
     platform::UseHeadless();
-    machine::ResetMachine(machine::Machine());
-    program::ResetProgramFiles();
+    machine::ResetMachine(machine_);
     console::ResetPanels();
     console::DrawMainScreen();
   }
-  machine::MachineState& M() { return machine::Machine(); }
-  program::ProgramFilesState& Files() { return program::ProgramFiles(); }
+  // The panels draw the machine and the program they are given: these, not the program's own.
+  machine::MachineState machine_;
+  program::ProgramFilesState files_;
+  machine::MachineState& M() { return machine_; }
+  program::ProgramFilesState& Files() { return files_; }
   // One source line per address from `first`, each an operation.
   void ListingFor(uint16_t first, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) {
@@ -43,7 +45,7 @@ TEST_F(Panels, ExecutionRowsShowAddressOctalInstructionAndSource) {
   M().Memory[1] = 4095;
   Files().SourceListing = {"; suma", "INICIO  LD /100", "        HALT"};
   Files().LinkMap = {{1, 0, 0}, {2, 0, 1}, {3, 1, 1}};
-  console::DrawExecutionPanel(0);
+  console::DrawExecutionPanel(M(), Files(), 0);
   EXPECT_EQ(platform::CellsText(2, 7, 59), "[  0]│1144│LD /100 │" + Padded("INICIO  LD /100"));
   EXPECT_EQ(platform::CellsText(2, 8, 59), "[  1]│7777│HALT    │" + Padded("        HALT"));
   EXPECT_EQ(platform::CellsText(2, 9, 59), "[  2]│0000│ST /0   │" + std::string(39, ' '));
@@ -72,7 +74,7 @@ TEST_F(Panels, SourceTextsAfterTheWrapDependOnTheRowsBeforeIt) {
       Files().SourceListing.push_back("al final");
       Files().LinkMap.push_back({21, 510, 1});
     }
-    console::DrawExecutionPanel(510);
+    console::DrawExecutionPanel(M(), Files(), 510);
     EXPECT_EQ(platform::CellsText(2, 7, 5), "[510]") << c.what;
     EXPECT_EQ(platform::CellsText(2, 8, 5), "[511]") << c.what;
     EXPECT_EQ(platform::CellsText(2, 9, 5), "[  0]") << c.what;
@@ -85,15 +87,15 @@ TEST_F(Panels, SourceTextsAfterTheWrapDependOnTheRowsBeforeIt) {
 TEST_F(Panels, SourceTextIsCutAndPaddedAndAMissingLineIsBlank) {
   Files().SourceListing = {std::string(45, 'L'), "corta"};
   Files().LinkMap = {{1, 0, 1}, {2, 1, 1}, {9, 2, 1}, {3, 3, 0}};
-  console::DrawExecutionPanel(0);
+  console::DrawExecutionPanel(M(), Files(), 0);
   EXPECT_EQ(Source(7), std::string(39, 'L'));
   EXPECT_EQ(platform::CharAt(61, 7), ' ');  // nothing written beyond the panel
   // The shorter text of a later drawing overwrites the longer one completely.
   Files().LinkMap = {{2, 0, 1}};
-  console::DrawExecutionPanel(0);
+  console::DrawExecutionPanel(M(), Files(), 0);
   EXPECT_EQ(Source(7), Padded("corta"));
   Files().LinkMap = {{1, 0, 1}, {2, 1, 1}, {9, 2, 1}, {3, 3, 0}};
-  console::DrawExecutionPanel(0);
+  console::DrawExecutionPanel(M(), Files(), 0);
   EXPECT_EQ(Source(9), Padded("")) << "line 9 is beyond the listing";
   EXPECT_EQ(Source(10), Padded("")) << "a record without a word";
 }
@@ -102,7 +104,7 @@ TEST_F(Panels, MemoryRowsShowDecimalAndOctalWithTheCursorBright) {
   M().Memory[0] = 4095;
   M().Memory[1] = 0xF00A;  // bits above 12 are not shown
   M().Memory[13] = 8;
-  console::DrawMemoryPanel(8);
+  console::DrawMemoryPanel(M(), 8);
   EXPECT_EQ(platform::CellsText(63, 8, 16), "[  0]│ 4095 7777");
   EXPECT_EQ(platform::CellsText(63, 9, 16), "[  1]│   10 0012");
   EXPECT_EQ(platform::CellsText(63, 21, 16), "[ 13]│    8 0010");
@@ -116,40 +118,40 @@ TEST_F(Panels, MemoryRowsShowDecimalAndOctalWithTheCursorBright) {
 }
 
 TEST_F(Panels, CursorMovesAndScrollsOnTheSamePress) {
-  console::DrawMemoryPanel(8);
+  console::DrawMemoryPanel(M(), 8);
   console::PanelState& p = console::Panels();
-  for (int i = 0; i < 12; ++i) console::MemoryCursorDown();
+  for (int i = 0; i < 12; ++i) console::MemoryCursorDown(M());
   EXPECT_EQ(p.SelectedRow, 20);
   EXPECT_EQ(console::SelectedAddress(), 12);
-  console::MemoryCursorDown();  // onto the last row, and one address further
+  console::MemoryCursorDown(M());  // onto the last row, and one address further
   EXPECT_EQ(p.SelectedRow, 21);
   EXPECT_EQ(p.PanelTop, 1);
   EXPECT_EQ(console::SelectedAddress(), 14);
   EXPECT_EQ(platform::CellsText(63, 8, 5), "[  1]");
   EXPECT_EQ(platform::AttrAt(63, 21), 0x0F);
   EXPECT_EQ(platform::AttrAt(63, 20), 0x07);
-  console::MemoryCursorDown();
+  console::MemoryCursorDown(M());
   EXPECT_EQ(console::SelectedAddress(), 15);
 
   p.PanelTop = 498;
-  console::DrawMemoryPanel(21);
-  console::MemoryCursorDown();
+  console::DrawMemoryPanel(M(), 21);
+  console::MemoryCursorDown(M());
   EXPECT_EQ(p.PanelTop, 498);
   EXPECT_EQ(console::SelectedAddress(), 511);
   EXPECT_EQ(platform::CellsText(63, 21, 5), "[511]");
 
   p.PanelTop = 0;
-  console::DrawMemoryPanel(9);
-  console::MemoryCursorUp();  // onto the first row; at the top there is nothing to scroll
+  console::DrawMemoryPanel(M(), 9);
+  console::MemoryCursorUp(M());  // onto the first row; at the top there is nothing to scroll
   EXPECT_EQ(p.SelectedRow, 8);
   EXPECT_EQ(p.PanelTop, 0);
-  console::MemoryCursorUp();
+  console::MemoryCursorUp(M());
   EXPECT_EQ(p.SelectedRow, 8);
   EXPECT_EQ(p.PanelTop, 0);
 
   p.PanelTop = 5;
-  console::DrawMemoryPanel(9);
-  console::MemoryCursorUp();
+  console::DrawMemoryPanel(M(), 9);
+  console::MemoryCursorUp(M());
   EXPECT_EQ(p.PanelTop, 4);
   EXPECT_EQ(console::SelectedAddress(), 4);
 }
@@ -157,11 +159,11 @@ TEST_F(Panels, CursorMovesAndScrollsOnTheSamePress) {
 TEST_F(Panels, RegistersInDecimalAndOctal) {
   M().CP = 511;
   M().AC = 4095;
-  console::DrawRegisters();
+  console::DrawRegisters(M());
   EXPECT_EQ(platform::CellsText(17, 23, 30), "CP :  511 0777   A : 4095 7777");
   M().CP = 5;
   M().AC = 0;
-  console::DrawRegisters();
+  console::DrawRegisters(M());
   EXPECT_EQ(platform::CellsText(17, 23, 30), "CP :    5 0005   A :    0 0000");
 }
 

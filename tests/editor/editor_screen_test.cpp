@@ -67,10 +67,8 @@ TEST_F(EditorScreen, NewProgramGetsAnEmptyFileAndTheFullScreen) {
     Pictures().clear();
     program::ProgramName() = c.typed;
     program::Flags().SourceExists = false;
-    program::Flags().StartOver = false;
     platform::HeadlessKeys(kEsc + "n");
     editor::RunEditor();
-    EXPECT_TRUE(program::Flags().StartOver);
     ASSERT_TRUE(Exists(c.file));
     EXPECT_EQ(File(c.file), "") << "created empty and left so without saving";
 
