@@ -86,7 +86,6 @@ int main(int argc, char** argv) {
     std::fputs(kNeedsCursorText, stderr);
     return kUsageExit;
   }
-  platform::ProbeGraphics();  // asks the terminal before curses takes it over
   if (!platform::StartTerminal()) {
     if (platform::LastStartFailure() == platform::StartFailure::NoCursorAddressing) {
       std::fputs(kNeedsCursorText, stderr);
@@ -95,6 +94,7 @@ int main(int argc, char** argv) {
     std::fputs(kNeedsTerminalText, stderr);
     return 1;
   }
+  platform::ProbeGraphics();  // before the first key read, so that late answers are read as input
   app::StartUp();
   app::MainLoop();
   platform::EndProgram(0);

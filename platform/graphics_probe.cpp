@@ -21,8 +21,6 @@
 namespace platform {
 namespace {
 
-constexpr int kProbeCapMilliseconds = 1000;
-
 bool WriteAllBytes(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -110,7 +108,18 @@ TerminalReplies ParseTerminalReplies(std::string_view bytes) {
   return r;
 }
 
-TerminalReplies QueryTerminal(int inFd, int outFd, int capMilliseconds) {
+bool InsideMultiplexer() {
+  if (EnvSet("TMUX") || EnvSet("STY")) return true;
+  const char* term = std::getenv("TERM");
+  const std::string_view t = term != nullptr ? term : "";
+  return t.starts_with("screen") || t.starts_with("tmux");
+}
+
+std::string_view ProbeQuery(bool insideMultiplexer) {
+  return insideMultiplexer ? kAttributesQuery : kGraphicsQuery;
+}
+
+TerminalReplies QueryTerminal(int inFd, int outFd, int capMilliseconds, std::string_view query) {
   TerminalReplies replies;
   termios saved{};
   if (tcgetattr(inFd, &saved) != 0) return replies;
@@ -121,7 +130,7 @@ TerminalReplies QueryTerminal(int inFd, int outFd, int capMilliseconds) {
   if (tcsetattr(inFd, TCSANOW, &raw) != 0) return replies;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(capMilliseconds);
   std::string answer;
-  if (WriteAllBytes(outFd, kGraphicsQuery)) {
+  if (WriteAllBytes(outFd, query)) {
     while (!replies.attributesSeen) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -174,7 +183,7 @@ GraphicsPresenter PresenterFor(GraphicsKind kind) {
 GraphicsKind ProbeGraphics() {
   TerminalReplies replies;
   if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
-    replies = QueryTerminal(STDIN_FILENO, STDOUT_FILENO, kProbeCapMilliseconds);
+    replies = QueryTerminal(STDIN_FILENO, STDOUT_FILENO, kProbeCapMilliseconds, ProbeQuery(InsideMultiplexer()));
   }
   // Only where the terminal shows no pixels is the desktop asked.
   const bool window = !replies.kittyOk && !replies.sixel && WindowDisplayPresent();

@@ -64,9 +64,11 @@ void WriteAllTo(int fd, std::string_view bytes) {
   }
 }
 
+// Sends the terminal's answers to the program's queries (or drops them, for a terminal that
+// answers nothing).
 void FlushToProgram(Session& s) {
   if (s.screen.toProgram.empty()) return;
-  if (s.master >= 0) WriteAllTo(s.master, s.screen.toProgram);
+  if (s.master >= 0 && s.answerQueries) WriteAllTo(s.master, s.screen.toProgram);
   s.screen.toProgram.clear();
 }
 
@@ -300,6 +302,7 @@ bool Start(Session& s, const StartOptions& options) {
   s.outputClosed = false;
   s.exited = false;
   s.keysSentUpTo = 0;
+  s.answerQueries = options.answerQueries;
   return true;
 }
 

@@ -99,6 +99,9 @@ struct StartOptions {
   // "NAME=value". XDG_STATE_HOME is the work folder's .tarkino-state unless set here.
   std::vector<std::string> extraEnv;
   std::string program;                // empty: the tarkino of this build
+  // false: a bare pseudo-terminal that answers no query (device attributes, graphics), like a
+  // serial console or a script; the screen still shows what the program writes.
+  bool answerQueries = true;
 };
 
 struct Session {
@@ -110,6 +113,7 @@ struct Session {
   bool exited = false;
   int waitStatus = 0;
   uint64_t keysSentUpTo = 0;  // what the program's read count must reach (WaitForKeysRead)
+  bool answerQueries = true;
   Session() = default;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

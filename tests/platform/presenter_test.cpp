@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -601,6 +603,41 @@ TEST(ProbeTest, ATerminalThatNeverAnswersCostsOnlyTheCap) {
   EXPECT_FALSE(r.attributesSeen);
   EXPECT_GE(took, std::chrono::milliseconds(150));  // it did wait for an answer
   EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// tmux takes the kitty query for the pane's title; inside it (or GNU screen, or over SSH from
+// one, where only TERM tells) the query is the device attributes alone.
+TEST(ProbeTest, InsideTmuxOrScreenOnlyTheAttributesAreAsked) {
+  struct Case {
+    const char* tmux;
+    const char* sty;
+    const char* term;
+    bool inside;
+  } cases[] = {
+      {nullptr, nullptr, "xterm-256color", false},      {"", "", "xterm-kitty", false},
+      {"/tmp/tmux-0/default,9,0", nullptr, "xterm-256color", true},
+      {nullptr, "4242.pts-1.host", "xterm", true},      {nullptr, nullptr, "screen", true},
+      {nullptr, nullptr, "screen-256color", true},      {nullptr, nullptr, "tmux-256color", true},
+  };
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : {"TMUX", "STY", "TERM"}) {
+    const char* v = std::getenv(name);
+    saved.emplace_back(name, v != nullptr ? std::optional<std::string>(v) : std::nullopt);
+  }
+  auto put = [](const char* name, const char* value) {
+    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
+  };
+  for (const Case& c : cases) {
+    put("TMUX", c.tmux);
+    put("STY", c.sty);
+    put("TERM", c.term);
+    EXPECT_EQ(platform::InsideMultiplexer(), c.inside) << c.term << " TMUX=" << (c.tmux ? c.tmux : "(unset)");
+  }
+  for (const auto& [name, value] : saved) put(name.c_str(), value ? value->c_str() : nullptr);
+
+  EXPECT_EQ(platform::ProbeQuery(true).find("\x1b_"), std::string_view::npos);
+  EXPECT_NE(platform::ProbeQuery(true).find("\x1b[c"), std::string_view::npos);
+  EXPECT_NE(platform::ProbeQuery(false).find("\x1b_G"), std::string_view::npos);
 }
 
 TEST(ProbeTest, AWindowNeedsADisplayAndARealVideoDriver) {
