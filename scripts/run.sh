@@ -6,18 +6,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 "$root/scripts/deps.sh" run
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARKINO_BUILD_TESTS=OFF -DTARKINO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target tarkino -j"$(nproc)"
+cmake --build "$build" --target tarkino -j"${TARKINO_JOBS:-$(nproc)}"
 # The build writes down where it put the program.
 program=$(cat "$build/tarkino-program-path")
 
 status=0
 "$program" "$@" || status=$?
+# Quoted as a shell reads them, so that a folder with blanks in its name can be pasted.
 cat <<HINT
 
 To start tarkino again (in the folder of your programs):
-    $program
+    $(printf '%q' "$program")
 To read its manual:
-    man -l $root/docs/tarkino.1
+    man -l $(printf '%q' "$root/docs/tarkino.1")
 HINT
 command -v man >/dev/null 2>&1 || echo "(man comes with the Debian package man-db: apt-get install man-db, as root)"
 exit "$status"

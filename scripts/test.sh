@@ -3,13 +3,16 @@
 # fuzz targets for a bounded time with their corpora. Installs what it needs first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+# TARKINO_JOBS caps the parallel builds and tests on a shared machine (all processors by default).
+jobs=${TARKINO_JOBS:-$(nproc)}
 "$root/scripts/deps.sh" run test web
 
 echo "== build and test"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The options are all named: scripts/run.sh configures the same folder without the tests.
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARKINO_BUILD_TESTS=ON \
+  -DTARKINO_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
-ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 600
+ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j"$jobs" --timeout 600
 
 echo "== release build of the programs (as scripts/run.sh builds them)"
 cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DTARKINO_BUILD_TESTS=OFF \
@@ -18,10 +21,10 @@ cmake --build "$root/build-release" -j"$jobs"
 
 echo "== sanitizer build and test"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTARKINO_SANITIZE=ON \
-  -DTARKINO_BUILD_BENCH=OFF >/dev/null
+  -DTARKINO_BUILD_TESTS=ON -DTARKINO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" --timeout 900
+  ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j"$jobs" --timeout 900
 
 if [ -d "$root/fuzz" ] && [ -f "$root/fuzz/CMakeLists.txt" ]; then
   echo "== fuzz targets"
