@@ -154,6 +154,7 @@ TerminalReplies QueryTerminal(int inFd, int outFd, int capMilliseconds, std::str
 bool WindowDisplayPresent() {
   if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
   PrepareSdl();
+  const QuietLibraries quiet;  // a desktop that cannot be reached must not print on the terminal
   bool desktop = false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     const char* driver = SDL_GetCurrentVideoDriver();

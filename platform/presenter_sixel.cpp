@@ -28,7 +28,10 @@ void AppendRun(std::string& out, int count, char sixel) {
 
 std::string EncodeSixel(const SixelImage& image) {
   std::string out = "\x1bP0;1;0q";
-  out += "\"1;1;" + std::to_string(image.width) + ";" + std::to_string(image.height);
+  out += "\"1;1;";
+  out += std::to_string(image.width);
+  out += ';';
+  out += std::to_string(image.height);
   const size_t registers = std::min<size_t>(image.registers.size(), 256);
   std::vector<bool> used(registers, false);
   for (uint8_t p : image.index) {
@@ -38,7 +41,14 @@ std::string EncodeSixel(const SixelImage& image) {
     if (!used[c]) continue;
     const Rgb rgb = image.registers[c];
     auto percent = [](uint8_t v) { return std::to_string((v * 100 + 127) / 255); };
-    out += "#" + std::to_string(c) + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" + percent(rgb.b);
+    out += '#';
+    out += std::to_string(c);
+    out += ";2;";
+    out += percent(rgb.r);
+    out += ';';
+    out += percent(rgb.g);
+    out += ';';
+    out += percent(rgb.b);
   }
   std::vector<uint8_t> bits(static_cast<size_t>(image.width));
   for (int top = 0; top < image.height; top += 6) {
@@ -59,7 +69,8 @@ std::string EncodeSixel(const SixelImage& image) {
       if (!any) continue;
       if (!firstColour) out += '$';  // back to the band's start for the next colour
       firstColour = false;
-      out += "#" + std::to_string(c);
+      out += '#';
+      out += std::to_string(c);
       // Trailing empty columns need not be sent.
       int end = image.width;
       while (end > 0 && bits[static_cast<size_t>(end) - 1] == 0) --end;

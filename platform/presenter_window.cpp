@@ -2,15 +2,25 @@
 #include "platform/presenter_window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/presenter_braille.h"
+#include "platform/presenter_output.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
 
 namespace platform {
 namespace {
@@ -24,11 +34,74 @@ struct WindowState {
   SDL_Window* window = nullptr;
   bool videoStarted = false;
   bool fellBack = false;
+  bool displayLost = false;  // for the rest of the run: SDL's state went with the display
   std::string whyFellBack;  // SDL's word on it, for tests and diagnostics
   int factor = 1;
   IndexedImage picture;  // what the window shows, kept to draw it again when uncovered
+  const GraphicsSurface* shown = nullptr;  // the surface it was made from
+  ConsoleState textBefore;  // the text page as it was before the hint
+  int (*previousIoHandler)(Display*) = nullptr;
 };
 WindowState gWindow;
+
+// ---- a display that goes away ----
+// Xlib's own handler of a lost connection ends the program. Ours returns to the call into
+// SDL that met it; the window is then given up and the picture goes to the terminal.
+sigjmp_buf gLostJump;
+volatile sig_atomic_t gJumpArmed = 0;
+
+int OnDisplayLost(Display*) {
+  if (gJumpArmed) {
+    gJumpArmed = 0;
+    siglongjmp(gLostJump, 1);
+  }
+  return 0;
+}
+
+// Runs `call` (calls into SDL only, nothing that needs undoing) with the libraries quiet;
+// false when the display went away during it.
+template <typename Call>
+bool OnDisplay(Call call) {
+  QuietLibraries quiet;
+  if (sigsetjmp(gLostJump, 0) != 0) return false;
+  gJumpArmed = 1;
+  call();
+  gJumpArmed = 0;
+  return true;
+}
+
+void ShowHint() {
+  ConsoleState& c = Console();
+  gWindow.textBefore = c;
+  const std::string lines[2] = {Cp437(kWindowHint[0]), Cp437(kWindowHint[1])};
+  const int width = static_cast<int>(std::max(lines[0].size(), lines[1].size()));
+  const int left = (kColumns - width - 2) / 2 + 1;
+  const int top = 11;
+  c.attribute = static_cast<uint8_t>((kLightGrey << 4) | kBlue);
+  const std::string rule(static_cast<size_t>(width), '\xC4');
+  GotoXY(left, top);
+  Write("\xDA" + rule + "\xBF");
+  for (int i = 0; i < 2; ++i) {
+    GotoXY(left, top + 1 + i);
+    std::string line = lines[i];
+    line.resize(static_cast<size_t>(width), ' ');
+    Write("\xB3" + line + "\xB3");
+  }
+  GotoXY(left, top + 3);
+  Write("\xC0" + rule + "\xD9");
+  c.attribute = gWindow.textBefore.attribute;
+  c.cursorColumn = gWindow.textBefore.cursorColumn;
+  c.cursorRow = gWindow.textBefore.cursorRow;
+  RepaintScreen();
+}
+
+void HideHint() {
+  ConsoleState& c = Console();
+  c.page = gWindow.textBefore.page;
+  c.attribute = gWindow.textBefore.attribute;
+  c.cursorColumn = gWindow.textBefore.cursorColumn;
+  c.cursorRow = gWindow.textBefore.cursorRow;
+}
 
 void Blit() {
   if (gWindow.window == nullptr || gWindow.picture.index.empty()) return;
@@ -80,28 +153,51 @@ bool VisibleDriver() {
   return asked != nullptr && std::strcmp(asked, driver) == 0;
 }
 
+// The display went away: what SDL held of it is given up (never touched again, nor freed:
+// freeing would speak to the display), and the picture goes to the terminal.
+void FallBackAfterLoss(const GraphicsSurface& g) {
+  gWindow.window = nullptr;
+  gWindow.videoStarted = false;
+  gWindow.displayLost = true;
+  gWindow.fellBack = true;
+  gWindow.whyFellBack = "the display went away";
+  gWindow.picture = IndexedImage{};
+  HideHint();
+  BraillePresenter().open();
+  BraillePresenter().show(g);
+}
+
 void WindowOpen() {
   gWindow.fellBack = false;
   gWindow.picture = IndexedImage{};
+  gWindow.shown = nullptr;
+  if (gWindow.displayLost) {
+    gWindow.fellBack = true;
+    BraillePresenter().open();
+    return;
+  }
   PrepareSdl();
   // A desktop that is busy can refuse the first connection; a few more tries before the
   // picture goes to the terminal.
   bool visible = false;
-  for (int attempt = 0; attempt < 5 && !visible; ++attempt) {
-    visible = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && VisibleDriver();
-    if (!visible) {
-      gWindow.whyFellBack = SDL_GetError();
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      SDL_Delay(20);
+  const bool reached = OnDisplay([&visible] {
+    for (int attempt = 0; attempt < 5 && !visible; ++attempt) {
+      visible = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && VisibleDriver();
+      if (!visible) {
+        gWindow.whyFellBack = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(20);
+      }
     }
-  }
-  if (!visible) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    gWindow.whyFellBack = std::string(driver ? driver : "no video driver") + ": " + gWindow.whyFellBack;
-    SDL_Quit();
-    gWindow.fellBack = true;
-  } else {
+    if (!visible) {
+      const char* driver = SDL_GetCurrentVideoDriver();
+      gWindow.whyFellBack = std::string(driver ? driver : "no video driver") + ": " + gWindow.whyFellBack;
+      SDL_Quit();
+      return;
+    }
     gWindow.videoStarted = true;
+    // SDL may have put in a handler of its own.
+    XSetIOErrorHandler(OnDisplayLost);
     SDL_Rect bounds{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) SDL_GetDisplayBounds(0, &bounds);
     gWindow.factor = WindowScaleFactor(bounds.w, bounds.h - kFrameAllowance);
@@ -110,12 +206,21 @@ void WindowOpen() {
     if (gWindow.window == nullptr) {
       SDL_Quit();
       gWindow.videoStarted = false;
-      gWindow.fellBack = true;
     } else {
       SDL_RaiseWindow(gWindow.window);
     }
+  });
+  if (!reached) {
+    gWindow.window = nullptr;
+    gWindow.videoStarted = false;
+    gWindow.displayLost = true;
   }
-  if (gWindow.fellBack) BraillePresenter().open();
+  gWindow.fellBack = gWindow.window == nullptr;
+  if (gWindow.fellBack) {
+    BraillePresenter().open();
+  } else {
+    ShowHint();
+  }
 }
 
 void WindowShow(const GraphicsSurface& g) {
@@ -123,8 +228,9 @@ void WindowShow(const GraphicsSurface& g) {
     BraillePresenter().show(g);
     return;
   }
+  gWindow.shown = &g;
   gWindow.picture = ScaleSurfaceIndexed(g, kGraphicsWidth * gWindow.factor, kGraphicsHeight * gWindow.factor);
-  Blit();
+  if (!OnDisplay([] { Blit(); })) FallBackAfterLoss(g);
 }
 
 // A key from the window: Enter as 13, Escape as 27, a printable character as itself; 0 for
@@ -143,15 +249,21 @@ uint8_t KeyOfEvent(const SDL_Event& e) {
 }
 
 uint8_t WindowReadKey() {
-  if (gWindow.fellBack) return ReadKey();
   for (;;) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-      const uint8_t key = KeyOfEvent(e);
-      if (key != 0) return key;
+    if (gWindow.fellBack) return PictureReadKey();
+    uint8_t key = 0;
+    if (!OnDisplay([&key] {
+          SDL_Event e;
+          while (key == 0 && SDL_PollEvent(&e) != 0) key = KeyOfEvent(e);
+        })) {
+      FallBackAfterLoss(gWindow.shown != nullptr ? *gWindow.shown : Graphics());
+      continue;
     }
+    if (key != 0) return key;
     if (KeyPressed()) return ReadKey();
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(kPollMilliseconds));
+    if (!OnDisplay([] { SDL_WaitEventTimeout(nullptr, static_cast<int>(kPollMilliseconds)); })) {
+      FallBackAfterLoss(gWindow.shown != nullptr ? *gWindow.shown : Graphics());
+    }
   }
 }
 
@@ -161,14 +273,26 @@ void WindowClose() {
     gWindow.fellBack = false;
     return;
   }
-  if (gWindow.window != nullptr) SDL_DestroyWindow(gWindow.window);
+  // All of SDL goes, so that no connection to the display outlives the picture.
+  if (!OnDisplay([] {
+        if (gWindow.window != nullptr) SDL_DestroyWindow(gWindow.window);
+        if (gWindow.videoStarted) SDL_Quit();
+      })) {
+    gWindow.displayLost = true;
+  }
   gWindow.window = nullptr;
   gWindow.picture = IndexedImage{};
-  // All of SDL goes, so that no connection to the display outlives the picture.
-  if (gWindow.videoStarted) SDL_Quit();
+  gWindow.shown = nullptr;
   gWindow.videoStarted = false;
-  // The terminal kept the text page all along; show it whole in case the window hid a change.
+  // The terminal kept the text page all along; without the hint, and whole in case the
+  // window hid a change.
+  HideHint();
   RepaintScreen();
+}
+
+void WindowResized(const GraphicsSurface& g) {
+  // The hint is on the text page, which the terminal repaints itself.
+  if (gWindow.fellBack) BraillePresenter().resized(g);
 }
 
 }  // namespace
@@ -182,6 +306,24 @@ void PrepareSdl() {
   SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
 }
 
+QuietLibraries::QuietLibraries() {
+  std::fflush(stderr);
+  saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (saved < 0) return;
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere >= 0) {
+    dup2(nowhere, STDERR_FILENO);
+    close(nowhere);
+  }
+}
+
+QuietLibraries::~QuietLibraries() {
+  if (saved < 0) return;
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+}
+
 int WindowScaleFactor(int screenWidth, int screenHeight) {
   return std::max(1, std::min(screenWidth / kGraphicsWidth, screenHeight / kGraphicsHeight));
 }
@@ -193,6 +335,7 @@ GraphicsPresenter WindowPresenter() {
   p.show = WindowShow;
   p.readKey = WindowReadKey;
   p.close = WindowClose;
+  p.resized = WindowResized;
   return p;
 }
 
@@ -230,6 +373,7 @@ bool WindowPicture(RgbImage& picture) {
 }
 
 bool WindowFellBack() { return gWindow.fellBack; }
+bool WindowDisplayLost() { return gWindow.displayLost; }
 const std::string& WindowFallBackReason() { return gWindow.whyFellBack; }
 const char* WindowTitle() { return gWindow.window != nullptr ? SDL_GetWindowTitle(gWindow.window) : ""; }
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/presenter_window.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/platform/test_dir.h"
+#include "tests/platform/xvfb_server.h"
 
 namespace {
 
@@ -48,11 +50,13 @@ class DataPathView : public ::testing::Test {
   // pixels and without a desktop to open a window on.
   // `terminalSays` is sent at once, ahead of the emulator's own answer to the start-up
   // question, as a terminal with pixel graphics would answer it.
-  void StartSimulator(e2e::Session& s, const std::string& terminalSays = "") {
+  // `display` is the desktop it may open a window on.
+  void StartSimulator(e2e::Session& s, const std::string& terminalSays = "", const std::string& display = "") {
     WriteProgram(dir);
     e2e::StartOptions o;
     o.workDir = dir.path.string();
-    o.extraEnv = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    // No Wayland, and a state in which a library that looks for it says so on standard error.
+    o.extraEnv = {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=nowhere"};
     ASSERT_TRUE(e2e::Start(s, o));
     if (!terminalSays.empty()) e2e::SendBytes(s, terminalSays);
     ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("Pulse <RC> para continuar.") != std::string::npos; }))
@@ -220,6 +224,69 @@ TEST_F(DataPathView, PixelTerminalsGetThePictureAndTheTextScreenBack) {
     if (std::string(c.name) == "kitty") {
       EXPECT_NE(s.output.find("\x1b_Ga=d,d=I,i=7301"), std::string::npos) << "the picture is removed";
     }
+  }
+}
+
+// ---- the picture in a window of its own, on an X server of the test's own ----
+
+// Messages that libraries below SDL print on standard error, which is the terminal.
+bool LibraryMessages(const std::string& output) {
+  for (const char* m : {"XDG_RUNTIME_DIR", "XIO", "Xlib", "X connection", "_X11Trans"}) {
+    if (output.find(m) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(DataPathView, TheTerminalTellsOfTheWindowAndTakesThePictureWhenTheServerGoesAway) {
+  xvfb::XServer server;
+  if (!xvfb::StartOwnServer(server)) GTEST_SKIP() << "Xvfb could not start a display of its own on this machine";
+  e2e::Session s;
+  StartSimulator(s, "", server.display);
+  e2e::SendText(s, "r");
+  const std::string hint(platform::kWindowHint[0].substr(1, platform::kWindowHint[0].size() - 2));
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find(hint) != std::string::npos; })) << e2e::ScreenText(s);
+  EXPECT_NE(e2e::ScreenText(s).find("Pulse <RC> aquí o en esa ventana para seguir."), std::string::npos);
+  EXPECT_FALSE(Braille(e2e::ScreenText(s)));
+  // Enter in the terminal moves the window on, to Io; whether the window takes it before the
+  // server goes or the terminal after, the picture then shows Io in the terminal.
+  e2e::SendKey(s, e2e::Key::Enter);
+  server.Stop();
+  ASSERT_TRUE(StatusLine(s, "Fin ciclo Io", "LD")) << e2e::ScreenText(s);
+  EXPECT_TRUE(Braille(e2e::ScreenText(s)));
+  for (const char* phase : {"Fin ciclo I1", "Fin ciclo Oo", "Fin ciclo O1"}) {
+    e2e::SendKey(s, e2e::Key::Enter);
+    ASSERT_TRUE(StatusLine(s, phase, "LD")) << e2e::ScreenText(s);
+  }
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return !Braille(e2e::ScreenText(s)) && e2e::RowText(s, 23).find("0005") != std::string::npos; }))
+      << e2e::ScreenText(s);
+  EXPECT_EQ(e2e::ScreenText(s).find(hint), std::string::npos);
+  // The next picture goes to the terminal at once.
+  e2e::SendText(s, "r");
+  ASSERT_TRUE(StatusLine(s, "Antes ejecución.", "")) << e2e::ScreenText(s);
+  EXPECT_FALSE(s.exited);
+  EXPECT_FALSE(LibraryMessages(s.output)) << s.output.substr(0, 2000);
+}
+
+TEST_F(DataPathView, ADesktopThatCannotBeReachedPrintsNothingOnTheTerminal) {
+  struct Case {
+    const char* name;
+    bool goneAfterStart;  // else gone before the program starts
+  } cases[] = {{"gone after the start", true}, {"gone before the start", false}};
+  for (const Case& c : cases) {
+    xvfb::XServer server;
+    if (!xvfb::StartOwnServer(server)) GTEST_SKIP() << "Xvfb could not start a display of its own on this machine";
+    if (!c.goneAfterStart) server.Stop();
+    e2e::Session s;
+    StartSimulator(s, "", server.display);
+    if (c.goneAfterStart) server.Stop();
+    e2e::SendText(s, "r");
+    ASSERT_TRUE(StatusLine(s, "Antes ejecución.", "")) << c.name << "\n" << e2e::ScreenText(s);
+    EXPECT_TRUE(Braille(e2e::ScreenText(s))) << c.name;
+    for (int phase = 0; phase < 5; ++phase) e2e::SendKey(s, e2e::Key::Enter);
+    ASSERT_TRUE(e2e::WaitFor(s, [&] { return !Braille(e2e::ScreenText(s)) && e2e::RowText(s, 23).find("0005") != std::string::npos; }))
+        << c.name << "\n" << e2e::ScreenText(s);
+    EXPECT_FALSE(LibraryMessages(s.output)) << c.name << "\n" << s.output.substr(0, 2000);
   }
 }
 

@@ -460,6 +460,32 @@ TEST_F(WindowTest, ShowsTheRasterScaledByAWholeFactor) {
   EXPECT_FALSE(platform::WindowGeometry(x, y, w, h));
 }
 
+TEST_F(WindowTest, TheTerminalSaysThePictureIsInTheWindowUntilItCloses) {
+  platform::ResetConsole();
+  platform::GotoXY(1, 12);
+  platform::Write("texto de la pantalla");
+  platform::GotoXY(7, 3);
+  std::array<uint8_t, platform::kPageBytes> before{};
+  platform::ReadPage(before);
+  const platform::GraphicsPresenter p = platform::WindowPresenter();
+  p.open();
+  ASSERT_FALSE(platform::WindowFellBack());
+  std::string shown;
+  for (int row = 1; row <= 25; ++row) shown += platform::RowText(row) + "\n";
+  for (std::string_view line : platform::kWindowHint) EXPECT_NE(shown.find(line), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Pulse <RC> aquí o en esa ventana para seguir."), std::string::npos);
+  // In the colours of the program's boxes, and the cursor where it was.
+  const size_t at = platform::RowText(12).find("La ruta");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(platform::AttrAt(static_cast<int>(at) + 1, 12), (platform::kLightGrey << 4) | platform::kBlue);
+  EXPECT_EQ(platform::Console().cursorColumn, 7);
+  EXPECT_EQ(platform::Console().cursorRow, 3);
+  p.close();
+  std::array<uint8_t, platform::kPageBytes> after{};
+  platform::ReadPage(after);
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(WindowTest, KeysComeFromTheWindowAndFromTheTerminal) {
   const platform::GraphicsPresenter p = platform::WindowPresenter();
   p.open();

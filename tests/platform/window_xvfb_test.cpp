@@ -17,7 +17,9 @@
 #include "platform/graphics.h"
 #include "platform/graphics_probe.h"
 #include "platform/headless.h"
+#include "platform/presenter_output.h"
 #include "platform/presenter_window.h"
+#include "tests/platform/xvfb_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -28,63 +30,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-constexpr auto kCap = std::chrono::seconds(20);
-
-// An X server of its own on a free display: Xvfb picks the number and tells it on a pipe.
-struct XServer {
-  pid_t pid = -1;
-  std::string display;
-  // Starts Xvfb on display `number`. A display number is claimed through its lock file, so a
-  // server started at the same moment elsewhere on the machine cannot take the same one:
-  // the second server ends at once and the caller tries another number.
-  bool Start(int number) {
-    display = ":" + std::to_string(number);
-    pid = fork();
-    if (pid == 0) {
-      const int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) {
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-      }
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1400x1100x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid < 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + kCap;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;  // the display was taken, or Xvfb could not start
-        return false;
-      }
-      if (Owns()) {
-        if (Display* d = XOpenDisplay(display.c_str())) {
-          XCloseDisplay(d);
-          return true;
-        }
-      }
-      pollfd none{-1, 0, 0};
-      poll(&none, 0, 50);
-    }
-    return false;
-  }
-  // The display is this server's own: its lock file names this process.
-  bool Owns() const {
-    std::ifstream lock("/tmp/.X" + display.substr(1) + "-lock");
-    long owner = 0;
-    lock >> owner;
-    return owner == pid;
-  }
-  void Stop() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-  ~XServer() { Stop(); }
-};
+using xvfb::kCap;
+using xvfb::XServer;
 
 // The screen's pixels in the rectangle, read from the X server.
 bool Screenshot(Display* d, int x, int y, int w, int h, platform::RgbImage& out) {
@@ -109,12 +56,7 @@ bool Screenshot(Display* d, int x, int y, int w, int h, platform::RgbImage& out)
 TEST(WindowOnXvfbTest, TheProbeChoosesTheWindowAndTheScreenShowsTheRaster) {
   if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
   XServer server;
-  bool started = false;
-  for (int attempt = 0; attempt < 40 && !started; ++attempt) {
-    started = server.Start(100 + static_cast<int>((getpid() + 37 * attempt) % 800));
-    if (!started) server.Stop();
-  }
-  if (!started) GTEST_SKIP() << "Xvfb could not start a display of its own on this machine";
+  if (!xvfb::StartOwnServer(server)) GTEST_SKIP() << "Xvfb could not start a display of its own on this machine";
   setenv("DISPLAY", server.display.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
@@ -166,6 +108,65 @@ TEST(WindowOnXvfbTest, TheProbeChoosesTheWindowAndTheScreenShowsTheRaster) {
   EXPECT_TRUE(same) << "the screen never showed the raster at " << x << "," << y;
   p.close();
   EXPECT_FALSE(platform::WindowGeometry(x, y, w, h));
+  unsetenv("DISPLAY");
+}
+
+// What the pictures in the terminal wrote, once the window fell back to them.
+std::string gTerminalBytes;
+int gSuspends = 0, gResumes = 0;
+
+TEST(WindowOnXvfbTest, AServerThatGoesAwayLeavesThePictureToTheTerminal) {
+  XServer server;
+  if (!xvfb::StartOwnServer(server)) GTEST_SKIP() << "Xvfb could not start a display of its own on this machine";
+  setenv("DISPLAY", server.display.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  const auto ready = std::chrono::steady_clock::now() + kCap;
+  bool present = false;
+  while (!(present = platform::WindowDisplayPresent()) && std::chrono::steady_clock::now() < ready) {
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 100);
+  }
+  ASSERT_TRUE(present) << "SDL never took the Xvfb display as a desktop";
+  platform::PictureTerminal t;
+  t.suspend = [] { ++gSuspends; };
+  t.write = [](std::string_view b) { gTerminalBytes += b; };
+  t.resume = [] { ++gResumes; };
+  t.pixelSize = [](int& w, int& h) { w = h = 0; };
+  platform::SetPictureTerminal(t);
+
+  platform::GraphicsSurface g;
+  platform::OutTextXY(g, 470, 335, "<RC>- Ciclo siguiente");
+  platform::UseHeadless();
+  const platform::GraphicsPresenter p = platform::WindowPresenter();
+  p.open();
+  ASSERT_FALSE(platform::WindowFellBack()) << platform::WindowFallBackReason();
+  p.show(g);
+  EXPECT_EQ(gSuspends, 0);  // the text page stays, with the hint
+
+  server.Stop();
+  // The next look at the window finds the display gone: the picture is then in braille, and
+  // the key comes from the terminal.
+  platform::HeadlessKeys("\r");
+  EXPECT_EQ(p.readKey(), 13);
+  EXPECT_TRUE(platform::WindowFellBack());
+  EXPECT_TRUE(platform::WindowDisplayLost());
+  EXPECT_EQ(gSuspends, 1);
+  EXPECT_NE(gTerminalBytes.find("<RC>- Ciclo siguiente"), std::string::npos);
+  platform::OutTextXY(g, 5, 335, "ESTADO : ");
+  p.show(g);
+  EXPECT_NE(gTerminalBytes.find("ESTADO : "), std::string::npos);
+  p.close();
+  EXPECT_EQ(gResumes, 1);
+
+  // The next picture goes straight to the terminal.
+  gTerminalBytes.clear();
+  p.open();
+  EXPECT_TRUE(platform::WindowFellBack());
+  p.show(g);
+  EXPECT_NE(gTerminalBytes.find("ESTADO : "), std::string::npos);
+  p.close();
+  platform::SetPictureTerminal(platform::RealPictureTerminal());
   unsetenv("DISPLAY");
 }
 
