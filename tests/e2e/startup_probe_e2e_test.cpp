@@ -44,6 +44,7 @@ e2e::StartOptions Bare(const testing_support::ScratchDir& dir) {
   e2e::StartOptions o;
   o.workDir = dir.path.string();
   o.answerQueries = false;
+  o.extraEnv = {"TMUX=", "STY="};  // not inside a multiplexer, even when the tests run in one
   return o;
 }
 
@@ -131,7 +132,7 @@ std::string Quoted(const std::string& text) {
 struct Tmux {
   std::string socket;
   std::string Run(const std::string& arguments) const {
-    return Output("tmux -S " + Quoted(socket) + " " + arguments + " 2>&1");
+    return Output("env -u TMUX tmux -S " + Quoted(socket) + " " + arguments + " 2>&1");
   }
   ~Tmux() {
     if (!socket.empty()) Run("kill-server");
