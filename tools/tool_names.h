@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "program/program_name.h"
+#include "tools/text_safety.h"
 
 namespace tools {
 
@@ -18,16 +19,6 @@ inline std::string BaseNameOf(const std::string& argument) {
   program::ProgramName() = argument.substr(folder.size());
   program::CutProgramName();
   return folder + program::BaseName();
-}
-
-// A name from the command line, often a student's file name, as it may be echoed: its
-// control bytes never reach the terminal.
-inline std::string Echoed(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return out;
 }
 
 }  // namespace tools

@@ -1,0 +1,568 @@
+// tarkino-grade: grades a class. Each student's folder holds the program's source; it is
+// assembled in a scratch folder and run on every case of a cases file, students in parallel
+// in grader processes of their own, and the grades come out as one row per student, in CSV
+// and in JSON. Exit code 0 graded, 2 usage, 3 a cases file or folder that cannot be read.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "program/fatal_io.h"
+#include "tools/cases_file.h"
+#include "tools/grading.h"
+#include "tools/text_safety.h"
+#include "tools/tool_names.h"
+#include "tools/tool_support.h"
+
+namespace {
+
+using tools::CaseSet;
+using tools::StudentResult;
+
+constexpr int kGraded = 0;
+constexpr int kUsage = 2;
+constexpr int kUnreadable = 3;
+
+constexpr std::string_view kUsageLine =
+    "uso: tarkino-grade [-j N] [--shard K/N] [--csv FICHERO] [--json FICHERO] CASOS CARPETA...\n"
+    "     tarkino-grade --merge [--csv FICHERO] INFORME.csv...\n";
+constexpr std::string_view kHelpText =
+    "Califica una clase: en cada CARPETA (una por alumno) ensambla el programa que nombra\n"
+    "CASOS, en una carpeta temporal propia (la del alumno no se toca), lo ejecuta en cada\n"
+    "caso y escribe una línea por alumno.\n"
+    "  -j N             califica N alumnos a la vez (por omisión, todos los núcleos)\n"
+    "  --shard K/N      sólo la parte K de N de las carpetas, en orden estable\n"
+    "  --csv FICHERO    el informe para una hoja de cálculo (UTF-8, con cabecera)\n"
+    "  --json FICHERO   el informe como un objeto JSON\n"
+    "  --merge          une los informes CSV de las partes en uno (a FICHERO o a la salida)\n"
+    "El fichero CASOS, una directiva por línea (\";\" empieza un comentario):\n"
+    "  programa MULT\n"
+    "  pasos 100000\n"
+    "  caso \"3 por 4\"  X=3 Y=4  espera R=12\n"
+    "  caso \"A final\"  X=2 Y=2  espera A=4 CP=0\n"
+    "A y CP son los registros; /A y /CP, etiquetas que se llaman así. Valores en decimal o\n"
+    "en octal con una \"o\" al final (0014o).\n"
+    "Salida: 0 calificado, 2 uso, 3 un fichero de casos o una carpeta que no se puede leer.\n";
+constexpr std::string_view kToolPrefix = "tarkino-grade: ";
+
+constexpr std::string_view kNoCases = "falta el fichero de CASOS";
+constexpr std::string_view kNoFolders = "falta alguna CARPETA";
+constexpr std::string_view kNoReports = "--merge necesita uno o más informes CSV";
+constexpr std::string_view kUnknownOption = "opción desconocida ";
+constexpr std::string_view kMissingValue = "falta el valor de ";
+constexpr std::string_view kRepeatedOption = "opción repetida ";
+constexpr std::string_view kBadJobs = "-j necesita un número de 1 a 1024";
+constexpr std::string_view kBadShard = "--shard necesita K/N, con 1 <= K <= N";
+constexpr std::string_view kRepeatedFolder = "carpeta repetida: ";
+constexpr std::string_view kMergeOnlyCsv = "--merge sólo escribe CSV (--csv)";
+constexpr std::string_view kNotCsv = ": no es un informe CSV de tarkino-grade";
+constexpr std::string_view kOtherCases = ": sus casos no son los de ";
+constexpr std::string_view kFolderTwice = ": la carpeta ya está en otro informe: ";
+constexpr std::string_view kTooLargeFile = ": es demasiado grande";
+constexpr std::string_view kProgress = "Calificando ";
+constexpr std::string_view kLostGrader = "el proceso que lo calificaba terminó sin resultado";
+
+constexpr size_t kLargestTextFile = size_t{64} << 20;
+constexpr int kLargestJobs = 1024;
+
+void Print(FILE* to, std::string_view text) { fwrite(text.data(), 1, text.size(), to); }
+
+int Usage(std::string_view problem) {
+  Print(stderr, std::string(kToolPrefix) + std::string(problem) + "\n");
+  Print(stderr, kUsageLine);
+  return kUsage;
+}
+
+int Failure(std::string_view message) {
+  Print(stderr, std::string(kToolPrefix) + std::string(message) + "\n");
+  return kUnreadable;
+}
+
+struct Options {
+  std::optional<int> jobs;
+  std::optional<std::pair<size_t, size_t>> shard;
+  std::optional<std::string> csv;
+  std::optional<std::string> json;
+  bool merge = false;
+  std::vector<std::string> names;  // CASES then folders, or the reports to merge
+};
+
+enum class Parsed { Run, Help, Usage };
+
+Parsed ParseArguments(int argc, char** argv, Options& o, std::string& problem) {
+  bool optionsEnded = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view argument = argv[k];
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      o.names.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "-h" || argument == "--help") return Parsed::Help;
+    if (argument == "--merge") {
+      o.merge = true;
+      continue;
+    }
+    std::string_view option = argument;
+    std::optional<std::string_view> value;
+    if (argument.substr(0, 2) == "-j" && argument.size() > 2) {
+      option = "-j";
+      value = argument.substr(2);
+    } else if (const size_t equals = argument.find('='); equals != std::string_view::npos && argument[1] == '-') {
+      option = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    }
+    if (option != "-j" && option != "--shard" && option != "--csv" && option != "--json") {
+      problem = std::string(kUnknownOption) + tools::Echoed(argument);
+      return Parsed::Usage;
+    }
+    if (!value) {
+      if (k + 1 >= argc) {
+        problem = std::string(kMissingValue) + std::string(option);
+        return Parsed::Usage;
+      }
+      value = argv[++k];
+    }
+    const std::string repeated = std::string(kRepeatedOption) + std::string(option);
+    if (option == "-j") {
+      const auto jobs = tools::ParseDecimal(*value, kLargestJobs);
+      if (o.jobs) problem = repeated;
+      else if (!jobs || *jobs == 0) problem = kBadJobs;
+      else o.jobs = static_cast<int>(*jobs);
+    } else if (option == "--shard") {
+      const size_t slash = value->find('/');
+      const uint64_t part = tools::ParseDecimal(value->substr(0, slash), 1u << 20).value_or(0);
+      const uint64_t parts = slash == std::string_view::npos
+                                 ? 0
+                                 : tools::ParseDecimal(value->substr(slash + 1), 1u << 20).value_or(0);
+      if (o.shard) problem = repeated;
+      else if (part == 0 || part > parts) problem = kBadShard;
+      else o.shard = std::make_pair(static_cast<size_t>(part), static_cast<size_t>(parts));
+    } else if (option == "--csv") {
+      if (o.csv) problem = repeated;
+      else o.csv = std::string(*value);
+    } else {
+      if (o.json) problem = repeated;
+      else o.json = std::string(*value);
+    }
+    if (!problem.empty()) return Parsed::Usage;
+  }
+  return Parsed::Run;
+}
+
+// A whole text file; a name that is no file is refused before it is opened.
+bool ReadTextFile(const std::string& path, std::string& bytes, std::string& problem) {
+  const tools::FileProbe probe = tools::ProbeFile(path);
+  switch (probe.kind) {
+    case tools::FileKind::Missing:
+      problem = std::string(tools::kNoSuchFileText) + tools::Echoed(path);
+      return false;
+    case tools::FileKind::NotAFile:
+      problem = tools::Echoed(path) + ": " + std::string(program::FatalIoMessage(platform::kIoAccessDenied));
+      return false;
+    case tools::FileKind::Unreadable:
+      problem = tools::Echoed(path) + ": " + std::string(program::FatalIoMessage(probe.code));
+      return false;
+    case tools::FileKind::Regular: break;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = fd < 0 ? errno : EACCES;
+    if (fd >= 0) ::close(fd);
+    problem = tools::Echoed(path) + ": " + std::string(program::FatalIoMessage(platform::IoResultFromErrno(error)));
+    return false;
+  }
+  bytes.clear();
+  char block[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      problem = tools::Echoed(path) + ": " + std::string(program::FatalIoMessage(platform::IoResultFromErrno(error)));
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(block, static_cast<size_t>(got));
+    if (bytes.size() > kLargestTextFile) {
+      ::close(fd);
+      problem = tools::Echoed(path) + std::string(kTooLargeFile);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+// Lines to a file that replaces the old one only when complete; "-" is the standard output.
+bool WriteReport(const std::string& path, const std::vector<std::string>& lines, std::string& problem) {
+  if (path == "-") {
+    for (const std::string& line : lines) Print(stdout, line + "\r\n");
+    return true;
+  }
+  platform::TextWriter writer;
+  platform::IoResult r = platform::CreateTextReplacing(path, writer);
+  for (size_t i = 0; i < lines.size() && r == platform::kIoOk; ++i) r = platform::WriteTextLine(writer, lines[i]);
+  if (r != platform::kIoOk) {
+    platform::AbandonTextWrite(writer);
+  } else {
+    r = platform::CloseTextWrite(writer);
+  }
+  if (r == platform::kIoOk) return true;
+  problem = tools::Echoed(path) + ": " + std::string(program::FatalIoMessage(r));
+  return false;
+}
+
+// ---- the grader processes ----
+
+// What a signal handler of a grader process removes: its scratch files and folder.
+constexpr size_t kPathRoom = 4096;
+char gScratchPaths[4][kPathRoom];
+volatile sig_atomic_t gScratchCount = 0;
+// The parent's grader processes, ended with it.
+pid_t gGraderPids[kLargestJobs];
+volatile sig_atomic_t gGraderCount = 0;
+
+void GraderSignal(int sig) {
+  for (sig_atomic_t i = 0; i < gScratchCount; ++i) {
+    if (i + 1 == gScratchCount) ::rmdir(gScratchPaths[i]);
+    else ::unlink(gScratchPaths[i]);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void ParentSignal(int sig) {
+  for (sig_atomic_t i = 0; i < gGraderCount; ++i) ::kill(gGraderPids[i], SIGTERM);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void OnEndingSignals(void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+void PutLength(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+uint64_t GetLength(const char* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  return v;
+}
+
+// A grader process: takes the next student from the shared counter until none is left, and
+// sends each result (its index, its length, its bytes) down its pipe.
+[[noreturn]] void Grader(int out, std::atomic<uint64_t>& next, const std::vector<std::string>& folders,
+                         const CaseSet& set) {
+  tools::Scratch scratch;
+  if (tools::MakeScratch(scratch)) {
+    std::vector<std::string> paths;
+    tools::ScratchPaths(scratch, set.program, paths);
+    paths.push_back(scratch.folder);
+    bool fits = paths.size() <= 4;
+    for (const std::string& p : paths) fits = fits && p.size() < kPathRoom;
+    if (fits) {
+      for (size_t i = 0; i < paths.size(); ++i) std::memcpy(gScratchPaths[i], paths[i].c_str(), paths[i].size() + 1);
+      gScratchCount = static_cast<sig_atomic_t>(paths.size());
+    }
+  }
+  for (;;) {
+    const uint64_t index = next.fetch_add(1);
+    if (index >= folders.size()) break;
+    const std::string result = tools::Encode(tools::GradeStudent(folders[index], set, scratch));
+    std::string record;
+    PutLength(record, index);
+    PutLength(record, result.size());
+    record += result;
+    if (!WriteAll(out, record)) break;
+  }
+  tools::RemoveScratch(scratch);
+  ::close(out);
+  ::_exit(0);
+}
+
+// One line on the terminal, rewritten in place.
+class ProgressBar {
+ public:
+  explicit ProgressBar(size_t total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+  void Update(size_t done) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total_ && now - last_ < std::chrono::milliseconds(50)) return;
+    last_ = now;
+    constexpr size_t kWidth = 30;
+    const size_t filled = total_ == 0 ? kWidth : done * kWidth / total_;
+    const std::string line = "\r" + std::string(kProgress) + "[" + std::string(filled, '#') +
+                             std::string(kWidth - filled, ' ') + "] " + std::to_string(done) + "/" +
+                             std::to_string(total_);
+    width_ = line.size();
+    Print(stderr, line);
+    fflush(stderr);
+  }
+  void Clear() {
+    if (!shown_ || width_ == 0) return;
+    Print(stderr, "\r" + std::string(width_, ' ') + "\r");
+    fflush(stderr);
+  }
+
+ private:
+  size_t total_;
+  bool shown_;
+  size_t width_ = 0;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+std::vector<StudentResult> GradeAll(const std::vector<std::string>& folders, const CaseSet& set, int jobs) {
+  std::vector<StudentResult> results(folders.size());
+  std::vector<bool> received(folders.size(), false);
+  if (folders.empty()) return results;
+  const size_t graders = std::min<size_t>(static_cast<size_t>(jobs), folders.size());
+
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  std::atomic<uint64_t>* next = shared == MAP_FAILED ? nullptr : new (shared) std::atomic<uint64_t>(0);
+
+  struct Pipe {
+    int fd = -1;
+    pid_t pid = -1;
+    std::string buffer;
+  };
+  std::vector<Pipe> pipes;
+  fflush(stdout);
+  fflush(stderr);
+  OnEndingSignals(ParentSignal);
+  for (size_t g = 0; g < graders && next != nullptr; ++g) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) break;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      OnEndingSignals(GraderSignal);
+      ::close(ends[0]);
+      for (const Pipe& p : pipes) ::close(p.fd);
+      Grader(ends[1], *next, folders, set);
+    }
+    ::close(ends[1]);
+    if (pid < 0) {
+      ::close(ends[0]);
+      break;
+    }
+    pipes.push_back(Pipe{ends[0], pid, {}});
+    gGraderPids[gGraderCount] = pid;
+    gGraderCount = static_cast<sig_atomic_t>(gGraderCount + 1);
+  }
+
+  ProgressBar bar(folders.size());
+  size_t done = 0;
+  bar.Update(0);
+  std::vector<pollfd> polled;
+  for (;;) {
+    polled.clear();
+    for (const Pipe& p : pipes) {
+      if (p.fd >= 0) polled.push_back(pollfd{p.fd, POLLIN, 0});
+    }
+    if (polled.empty()) break;
+    if (::poll(polled.data(), polled.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (Pipe& p : pipes) {
+      if (p.fd < 0) continue;
+      const auto it = std::find_if(polled.begin(), polled.end(), [&](const pollfd& q) { return q.fd == p.fd; });
+      if (it == polled.end() || it->revents == 0) continue;
+      char block[65536];
+      const ssize_t got = ::read(p.fd, block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        ::close(p.fd);
+        p.fd = -1;
+        continue;
+      }
+      p.buffer.append(block, static_cast<size_t>(got));
+      while (p.buffer.size() >= 16) {
+        const uint64_t index = GetLength(p.buffer.data());
+        const uint64_t length = GetLength(p.buffer.data() + 8);
+        if (p.buffer.size() - 16 < length) break;
+        StudentResult r;
+        if (index < results.size() && !received[index] &&
+            tools::Decode(std::string_view(p.buffer).substr(16, length), r)) {
+          results[index] = std::move(r);
+          received[index] = true;
+          ++done;
+        }
+        p.buffer.erase(0, 16 + length);
+      }
+      bar.Update(done);
+    }
+  }
+  for (const Pipe& p : pipes) {
+    int status = 0;
+    while (::waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  gGraderCount = 0;
+  bar.Clear();
+  if (next != nullptr) ::munmap(shared, sizeof(std::atomic<uint64_t>));
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!received[i]) {
+      results[i].status = tools::StudentStatus::Failed;
+      results[i].detail = std::string(kLostGrader);
+    }
+  }
+  return results;
+}
+
+int Grade(const Options& o) {
+  if (o.names.empty()) return Usage(kNoCases);
+  if (o.names.size() < 2) return Usage(kNoFolders);
+  const std::string& casesPath = o.names[0];
+  std::vector<std::string> folders(o.names.begin() + 1, o.names.end());
+  std::sort(folders.begin(), folders.end());
+  for (size_t i = 1; i < folders.size(); ++i) {
+    if (folders[i] == folders[i - 1]) return Usage(std::string(kRepeatedFolder) + tools::Echoed(folders[i]));
+  }
+  if (o.shard) {
+    const auto [part, parts] = *o.shard;
+    const size_t n = folders.size();
+    folders = std::vector<std::string>(folders.begin() + static_cast<std::ptrdiff_t>(n * (part - 1) / parts),
+                                       folders.begin() + static_cast<std::ptrdiff_t>(n * part / parts));
+  }
+
+  std::string text;
+  std::string problem;
+  if (!ReadTextFile(casesPath, text, problem)) return Failure(problem);
+  CaseSet set;
+  const std::vector<tools::CasesProblem> problems = tools::ReadCases(text, set);
+  if (!problems.empty()) {
+    for (const tools::CasesProblem& p : problems) {
+      Print(stderr, tools::Echoed(casesPath) + (p.line ? ":" + std::to_string(p.line) : std::string()) + ": " +
+                        p.message + "\n");
+    }
+    return kUnreadable;
+  }
+
+  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+  const int jobs = o.jobs ? *o.jobs : static_cast<int>(std::clamp<long>(cores, 1, kLargestJobs));
+  const std::vector<StudentResult> results = GradeAll(folders, set, jobs);
+
+  int exitCode = kGraded;
+  std::string table;
+  std::vector<std::string> csv = {tools::CsvHeader(set)};
+  for (size_t i = 0; i < folders.size(); ++i) {
+    table += tools::TableRow(folders[i], set, results[i]);
+    csv.push_back(tools::CsvRow(folders[i], set, results[i]));
+    if (tools::UnreadableRow(results[i])) exitCode = kUnreadable;
+  }
+  Print(stdout, table);
+  if (o.csv && !WriteReport(*o.csv, csv, problem)) exitCode = Failure(problem);
+  if (o.json && !WriteReport(*o.json, {tools::JsonReport(set, folders, results)}, problem)) exitCode = Failure(problem);
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    return Failure(program::FatalIoMessage(platform::IoResultFromErrno(errno != 0 ? errno : EIO)));
+  }
+  return exitCode;
+}
+
+// Shard reports joined: the same header in each, every folder once, rows in folder order.
+int Merge(const Options& o) {
+  if (o.json) return Usage(kMergeOnlyCsv);
+  if (o.names.empty()) return Usage(kNoReports);
+  std::vector<std::string> header;
+  std::string firstReport;
+  std::map<std::string, std::pair<std::vector<std::string>, std::string>> rows;  // folder: row, report
+  for (const std::string& report : o.names) {
+    std::string text;
+    std::string problem;
+    if (!ReadTextFile(report, text, problem)) return Failure(problem);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.erase(0, 3);
+    std::vector<std::vector<std::string>> records;
+    if (!tools::ParseCsv(text, records) || records.empty() || records[0].size() < 6 ||
+        records[0][0] != "carpeta") {
+      return Failure(tools::Echoed(report) + std::string(kNotCsv));
+    }
+    if (header.empty()) {
+      header = records[0];
+      firstReport = report;
+    } else if (records[0] != header) {
+      return Failure(tools::Echoed(report) + std::string(kOtherCases) + tools::Echoed(firstReport));
+    }
+    for (size_t r = 1; r < records.size(); ++r) {
+      if (records[r].size() == 1 && records[r][0].empty()) continue;  // an empty line
+      if (records[r].size() != header.size()) return Failure(tools::Echoed(report) + std::string(kNotCsv));
+      const std::string folder = tools::CsvFieldText(records[r][0]);
+      const auto [at, fresh] = rows.emplace(folder, std::make_pair(records[r], report));
+      if (!fresh) {
+        return Failure(tools::Echoed(report) + ": " + tools::Echoed(folder) + std::string(kFolderTwice) +
+                       tools::Echoed(at->second.second));
+      }
+    }
+  }
+  auto line = [](const std::vector<std::string>& fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + tools::CsvQuoted(fields[i]);
+    return out;
+  };
+  std::vector<std::string> lines = {line(header)};
+  for (const auto& [folder, row] : rows) lines.push_back(line(row.first));
+  std::string problem;
+  if (!WriteReport(o.csv.value_or("-"), lines, problem)) return Failure(problem);
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    return Failure(program::FatalIoMessage(platform::IoResultFromErrno(errno != 0 ? errno : EIO)));
+  }
+  return kGraded;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string problem;
+  switch (ParseArguments(argc, argv, options, problem)) {
+    case Parsed::Help:
+      Print(stdout, kUsageLine);
+      Print(stdout, kHelpText);
+      return kGraded;
+    case Parsed::Usage: return Usage(problem);
+    case Parsed::Run: break;
+  }
+  if (options.merge) {
+    if (options.jobs || options.shard) return Usage(kMergeOnlyCsv);
+    return Merge(options);
+  }
+  return Grade(options);
+}
