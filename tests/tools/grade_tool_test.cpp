@@ -1,0 +1,435 @@
+// tarkino-grade on a class as a teacher grades one: right and wrong answers, step limits,
+// endless loops, programs that do not assemble, missing and odd files, folders that cannot be
+// read; the same report whatever the number of graders or shards; CSV and JSON read back by
+// Python's own parsers; students' folders never written.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "assembler/passes.h"
+#include "machine/machine.h"
+#include "program/program_files.h"
+#include "tests/platform/test_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& text) {
+  std::string q = "'";
+  for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Example(const char* name) {
+  return testing_support::ReadBytes(fs::path(TARKINO_SOURCE_ROOT) / "examples" / name);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  return text;
+}
+
+// MULT with a count-down of 4096 rounds before its HALT: right, but slower than the limit.
+std::string SlowMult() {
+  return Replaced(Example("MULT.TRK"), "FIN     LD   /P         ; el producto queda en A\r\n        HALT\r\n",
+                  "FIN     LD   /K\r\n        DEC\r\n        ST   /K\r\n        BZ   /FIN2\r\n        BR   /FIN\r\n"
+                  "FIN2    LD   /P\r\n        HALT\r\nK       DATA 0\r\n");
+}
+
+constexpr const char* kCases =
+    "; P := X * Y, graded\n"
+    "programa MULT\n"
+    "pasos 10000\n"
+    "caso \"3 por 4\"    X=3 Y=4       espera P=12\n"
+    "caso \"por cero\"   X=7 Y=0       espera P=0 A=0\n"
+    "caso \"grande\"     X=4095 Y=2    espera P=4094 A=7776o CP=0\n"
+    "caso \"direcciones\" 12=5 0015o=3  espera 14=15\n";
+
+class GradeTool : public ::testing::Test {
+ protected:
+  testing_support::ScratchDir dir;
+  fs::path tmp;
+
+  void SetUp() override {
+    tmp = dir.path / "tmp";
+    fs::create_directory(tmp);
+    testing_support::WriteBytes(dir.path / "MULT.CAS", kCases);
+  }
+
+  void Student(const std::string& folder, const std::string& file, const std::string& text) {
+    fs::create_directories(dir.path / "clase" / folder);
+    testing_support::WriteBytes(dir.path / "clase" / folder / file, text);
+  }
+
+  // The class of the tests; names of folders as students and archives make them.
+  void MakeClass() {
+    Student("ana", "MULT.TRK", Example("MULT.TRK"));
+    Student("luis", "MULT.TRK", Replaced(Example("MULT.TRK"), "BZ   /FIN", "BZ   /BUCLE"));
+    Student("marta", "MULT.TRK", Example("ERRORES.TRK"));
+    Student("pablo", "mult.trk", Replaced(Example("MULT.TRK"), "ADD  /X", "ADD  /Y"));
+    Student("rosa", "MULT.TRK", SlowMult());
+    Student("jose", "MULT.TRK", Replaced(Replaced(Example("MULT.TRK"), "/Y", "/B"), "Y       DATA", "B       DATA"));
+    fs::create_directories(dir.path / "clase" / "sin-entrega");
+    fs::create_directories(dir.path / "clase" / "fifo");
+    ASSERT_EQ(mkfifo((dir.path / "clase" / "fifo" / "MULT.TRK").c_str(), 0600), 0);
+    Student("rara, \"coma\"", "MULT.TRK", Example("MULT.TRK"));
+    Student("=1+2", "MULT.TRK", Example("MULT.TRK"));
+    Student("esc\x1b[31m", "MULT.TRK", Example("MULT.TRK"));
+  }
+
+  std::vector<std::string> Folders() {
+    std::vector<std::string> folders;
+    for (const auto& e : fs::directory_iterator(dir.path / "clase")) folders.push_back("clase/" + e.path().filename().string());
+    return folders;
+  }
+
+  ToolRun Grade(const std::vector<std::string>& arguments) {
+    std::string command = "cd " + Quoted(dir.path.string()) + " && TMPDIR=" + Quoted(tmp.string()) +
+                          " timeout 60 " + Quoted(TARKINO_GRADE_TOOL);
+    for (const std::string& a : arguments) command += " " + Quoted(a);
+    command += " >" + Quoted(dir / "out.txt") + " 2>" + Quoted(dir / "err.txt");
+    const int status = std::system(command.c_str());
+    ToolRun run;
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = testing_support::ReadBytes(dir.path / "out.txt");
+    run.err = testing_support::ReadBytes(dir.path / "err.txt");
+    return run;
+  }
+  ToolRun GradeClass(std::vector<std::string> options) {
+    options.push_back("MULT.CAS");
+    for (const std::string& f : Folders()) options.push_back(f);
+    return Grade(options);
+  }
+
+  std::string File(const std::string& name) { return testing_support::ReadBytes(dir.path / name); }
+
+  // Every name under the class with its kind, bytes, permissions and modification time.
+  std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path / "clase")) {
+      struct stat st {};
+      lstat(e.path().c_str(), &st);
+      std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                         std::to_string(st.st_mtim.tv_nsec);
+      if (S_ISREG(st.st_mode)) what += " " + testing_support::ReadBytes(e.path());
+      all[e.path().string()] = what;
+    }
+    return all;
+  }
+};
+
+// What MULT does on one case, stepped here instruction by instruction.
+uint64_t ReferenceCount(const std::string& source, const std::map<std::string, uint16_t>& inputs) {
+  testing_support::ScratchDir scratch;
+  testing_support::WriteBytes(scratch.path / "R.TRK", source);
+  assembler::AssemblerState s;
+  EXPECT_EQ(assembler::AssembleProgram(s, scratch / "R"), 0);
+  machine::MachineState m;
+  EXPECT_EQ(program::ReadObjectImage(scratch / "R.OBJ", m.Memory), 0);
+  machine::ResetRegisters(m);
+  for (const auto& [label, value] : inputs) {
+    std::string name = label;
+    name.resize(8, ' ');
+    m.Memory[s.SymbolTable[s.FirstEntry.at(name)].Value] = value;
+  }
+  uint64_t executed = 0;
+  while (!m.Halted && executed < 100000) {
+    machine::ExecuteInstruction(m);
+    ++executed;
+  }
+  EXPECT_TRUE(m.Halted);
+  return executed;
+}
+
+std::string Line(const std::string& out, const std::string& start) {
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    if (line.rfind(start, 0) == 0) return line;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return "";
+}
+
+TEST_F(GradeTool, GradesAClassRowByRow) {
+  MakeClass();
+  const auto before = Snapshot();
+  const ToolRun run = GradeClass({"--csv", "notas.csv", "--json", "notas.json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // Not a terminal: nothing but the rows.
+  EXPECT_EQ(run.err, "");
+
+  const std::string mult = Example("MULT.TRK");
+  const uint64_t a = ReferenceCount(mult, {{"X", 3}, {"Y", 4}});
+  const uint64_t b = ReferenceCount(mult, {{"X", 7}, {"Y", 0}});
+  const uint64_t c = ReferenceCount(mult, {{"X", 4095}, {"Y", 2}});
+  const uint64_t d = ReferenceCount(mult, {{"X", 5}, {"Y", 3}});
+  const std::string right = ": ensamblado | 3 por 4: OK, " + std::to_string(a) + " instrucciones | por cero: OK, " +
+                            std::to_string(b) + " instrucciones | grande: OK, " + std::to_string(c) +
+                            " instrucciones | direcciones: OK, " + std::to_string(d) +
+                            " instrucciones | total: 4 de 4, " + std::to_string(a + b + c + d) + " instrucciones";
+  EXPECT_EQ(Line(run.out, "clase/ana:"), "clase/ana" + right);
+  // Names as they may be shown on a terminal.
+  EXPECT_EQ(Line(run.out, "clase/esc"), "clase/esc?[31m" + right);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(Line(run.out, "clase/marta:"), "clase/marta: con errores (6) | total: 0 de 4");
+  EXPECT_EQ(Line(run.out, "clase/sin-entrega:"), "clase/sin-entrega: falta MULT.TRK | total: 0 de 4");
+  EXPECT_EQ(Line(run.out, "clase/fifo:"), "clase/fifo: MULT.TRK no es un fichero | total: 0 de 4");
+  // Wrong values with what was found; a file named in lower case is found as the simulator does.
+  const std::string pablo = Line(run.out, "clase/pablo:");
+  EXPECT_EQ(pablo.rfind("clase/pablo: ensamblado | 3 por 4: valor erróneo: P=6 (se esperaba 12), " + std::to_string(a) +
+                            " instrucciones | por cero: OK, ",
+                        0),
+            0u)
+      << pablo;
+  EXPECT_NE(pablo.find("grande: valor erróneo: P=1 (se esperaba 4094), A=1 (se esperaba 4094)"), std::string::npos) << pablo;
+  EXPECT_NE(pablo.find("total: 1 de 4"), std::string::npos) << pablo;
+  // Addresses are the program's own: in this longer program 12 and 13 are not X and Y.
+  const std::string rosa = Line(run.out, "clase/rosa:");
+  EXPECT_EQ(rosa.rfind("clase/rosa: ensamblado | 3 por 4: límite de pasos, 10000 instrucciones | por cero: límite de "
+                       "pasos, 10000 instrucciones | grande: límite de pasos, 10000 instrucciones | direcciones: ",
+                       0),
+            0u)
+      << rosa;
+  EXPECT_NE(rosa.find("total: 0 de 4"), std::string::npos) << rosa;
+  EXPECT_EQ(Line(run.out, "clase/jose:"), "clase/jose: ensamblado | 3 por 4: falta la etiqueta Y | por cero: falta la "
+                                           "etiqueta Y | grande: falta la etiqueta Y | direcciones: OK, " +
+                                               std::to_string(d) + " instrucciones | total: 1 de 4, " +
+                                               std::to_string(d) + " instrucciones");
+  // The endless loop is the engine's verdict, at the count tarkino-run finds for it.
+  const std::string luis = Line(run.out, "clase/luis:");
+  EXPECT_EQ(luis.rfind("clase/luis: ensamblado | 3 por 4: bucle sin fin, ", 0), 0u) << luis;
+  testing_support::WriteBytes(dir.path / "MULT.TRK", testing_support::ReadBytes(dir.path / "clase/luis/MULT.TRK"));
+  const std::string runTool = "cd " + Quoted(dir.path.string()) + " && " + Quoted(TARKINO_ASM_TOOL) +
+                              " MULT >/dev/null && " + Quoted(TARKINO_RUN_TOOL) +
+                              " MULT --set X=3 --set Y=4 --max-steps 10000 | sed -n 's/^Instrucciones: //p' >count.txt";
+  ASSERT_EQ(std::system(runTool.c_str()), 0);
+  std::string count = File("count.txt");
+  ASSERT_GT(count.size(), 1u);
+  count.pop_back();
+  EXPECT_NE(luis.find("bucle sin fin, " + count + " instrucciones | por cero"), std::string::npos) << luis << count;
+
+  // Students' folders untouched, no scratch folder left behind.
+  EXPECT_TRUE(Snapshot() == before);
+  EXPECT_TRUE(fs::is_empty(tmp));
+
+  // The CSV and the JSON, read by Python's parsers, hold every folder exactly and agree.
+  std::string names;
+  std::vector<std::string> sorted = Folders();
+  std::sort(sorted.begin(), sorted.end());
+  for (const std::string& f : sorted) names += f + '\0';
+  testing_support::WriteBytes(dir.path / "names.bin", names);
+  testing_support::WriteBytes(dir.path / "check.py", R"(
+import csv, json, sys
+names = open('names.bin', 'rb').read().decode('utf-8').split('\0')[:-1]
+with open('notas.csv', newline='', encoding='utf-8') as f:
+    rows = list(csv.DictReader(f))
+doc = json.load(open('notas.json', encoding='utf-8'))
+assert [r['carpeta'] for r in rows] == names, rows
+assert [s['carpeta'] for s in doc['alumnos']] == names
+assert doc['casos'] == ['3 por 4', 'por cero', 'grande', 'direcciones'] and doc['pasos'] == 10000
+for r, s in zip(rows, doc['alumnos']):
+    assert int(r['aciertos']) == s['aciertos'], (r, s)
+    assert r['casos'] == '4'
+    for case in s['casos']:
+        assert r[case['caso']] == case['texto'], (r, case)
+        if case['resultado'] != 'falta_etiqueta':
+            assert int(r[case['caso'] + ' (instrucciones)']) == case['instrucciones']
+ana = rows[names.index('clase/ana')]
+assert ana['estado'] == 'ensamblado' and ana['errores'] == '0' and ana['aciertos'] == '4'
+marta = doc['alumnos'][names.index('clase/marta')]
+assert marta['estado'] == 'con_errores' and marta['errores'] == 6 and marta['casos'] == []
+pablo = doc['alumnos'][names.index('clase/pablo')]
+assert pablo['casos'][0]['encontrado'] == [{'destino': 'P', 'valor': 6, 'esperado': 12}]
+print('ok')
+)");
+  const std::string check = "cd " + Quoted(dir.path.string()) + " && python3 check.py >py.txt 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << File("py.txt");
+}
+
+TEST_F(GradeTool, SameReportWhateverTheGradersAndShards) {
+  MakeClass();
+  for (int i = 0; i < 20; ++i) Student("otro" + std::to_string(i), "MULT.TRK", i % 2 ? Example("MULT.TRK") : SlowMult());
+  const ToolRun one = GradeClass({"-j", "1", "--csv", "uno.csv", "--json", "uno.json"});
+  const ToolRun eight = GradeClass({"-j8", "--csv=ocho.csv", "--json", "ocho.json"});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  ASSERT_EQ(eight.exitCode, 0) << eight.err;
+  EXPECT_EQ(one.out, eight.out);
+  EXPECT_EQ(File("uno.csv"), File("ocho.csv"));
+  EXPECT_EQ(File("uno.json"), File("ocho.json"));
+  // Folders come in one order however the shell gave them.
+  std::vector<std::string> reversed = {"-j", "3", "MULT.CAS"};
+  std::vector<std::string> folders = Folders();
+  std::sort(folders.rbegin(), folders.rend());
+  reversed.insert(reversed.end(), folders.begin(), folders.end());
+  EXPECT_EQ(Grade(reversed).out, one.out);
+
+  // Three shards hold every row once, and merged they are the whole report.
+  std::string rows;
+  for (int k = 1; k <= 3; ++k) {
+    const ToolRun shard = GradeClass({"--shard", std::to_string(k) + "/3", "--csv", "parte" + std::to_string(k) + ".csv"});
+    ASSERT_EQ(shard.exitCode, 0) << shard.err;
+    rows += shard.out;
+  }
+  EXPECT_EQ(rows, one.out);
+  ToolRun merged = Grade({"--merge", "parte3.csv", "parte1.csv", "parte2.csv"});
+  EXPECT_EQ(merged.exitCode, 0) << merged.err;
+  EXPECT_EQ(merged.out, File("uno.csv"));
+  merged = Grade({"--merge", "--csv", "todo.csv", "parte2.csv", "parte1.csv", "parte3.csv"});
+  EXPECT_EQ(merged.exitCode, 0) << merged.err;
+  EXPECT_EQ(merged.out, "");
+  EXPECT_EQ(File("todo.csv"), File("uno.csv"));
+
+  // Reports that do not belong together are refused.
+  ToolRun refused = Grade({"--merge", "parte1.csv", "uno.csv"});
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_NE(refused.err.find("la carpeta ya está en otro informe"), std::string::npos) << refused.err;
+  testing_support::WriteBytes(dir.path / "OTRO.CAS", "programa MULT\ncaso \"solo\" X=1 Y=1 espera P=1\n");
+  ASSERT_EQ(Grade({"--csv", "otro.csv", "OTRO.CAS", "clase/ana"}).exitCode, 0);
+  refused = Grade({"--merge", "parte1.csv", "otro.csv"});
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_EQ(refused.err, "tarkino-grade: otro.csv: sus casos no son los de parte1.csv\n");
+  refused = Grade({"--merge", "MULT.CAS"});
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_EQ(refused.err, "tarkino-grade: MULT.CAS: no es un informe CSV de tarkino-grade\n");
+}
+
+TEST_F(GradeTool, MalformedCasesFileRunsNothing) {
+  MakeClass();
+  testing_support::WriteBytes(dir.path / "MAL.CAS", "programa MULT\ncaso \"bien\" X=1 espera P=1\ncaso \"mal\" X=1 espera\n");
+  ToolRun run = Grade({"MAL.CAS", "clase/ana"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "MAL.CAS:3: espera sin nada que comprobar\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(fs::is_empty(tmp));
+
+  run = Grade({"NADA.CAS", "clase/ana"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "tarkino-grade: No existe el fichero NADA.CAS\n");
+  ASSERT_EQ(mkfifo((dir.path / "FIFO.CAS").c_str(), 0600), 0);
+  run = Grade({"FIFO.CAS", "clase/ana"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "tarkino-grade: FIFO.CAS: *** ERROR FATAL *** : Acceso a fichero denegado.   \n");
+}
+
+TEST_F(GradeTool, FoldersThatCannotBeReadEndWithThree) {
+  Student("ana", "MULT.TRK", Example("MULT.TRK"));
+  testing_support::WriteBytes(dir.path / "clase" / "fichero", "no soy una carpeta");
+  std::vector<std::string> arguments = {"MULT.CAS", "clase/ana", "clase/no-existe", "clase/fichero"};
+  const bool root = geteuid() == 0;
+  if (!root) {
+    Student("cerrada", "MULT.TRK", Example("MULT.TRK"));
+    chmod((dir.path / "clase" / "cerrada").c_str(), 0);
+    arguments.push_back("clase/cerrada");
+  }
+  const ToolRun run = Grade(arguments);
+  if (!root) chmod((dir.path / "clase" / "cerrada").c_str(), 0755);
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(Line(run.out, "clase/ana: ensamblado"), "");
+  EXPECT_EQ(Line(run.out, "clase/no-existe:"), "clase/no-existe: no se puede leer: no existe | total: 0 de 4");
+  EXPECT_EQ(Line(run.out, "clase/fichero:"), "clase/fichero: no se puede leer: no es una carpeta | total: 0 de 4");
+  if (!root) {
+    EXPECT_EQ(Line(run.out, "clase/cerrada:"), "clase/cerrada: no se puede leer: acceso denegado | total: 0 de 4");
+  }
+}
+
+TEST_F(GradeTool, WrongCommandLinesShowTheUsage) {
+  const std::string usage =
+      "uso: tarkino-grade [-j N] [--shard K/N] [--csv FICHERO] [--json FICHERO] CASOS CARPETA...\n"
+      "     tarkino-grade --merge [--csv FICHERO] INFORME.csv...\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* problem;
+  } cases[] = {
+      {{}, "falta el fichero de CASOS"},
+      {{"MULT.CAS"}, "falta alguna CARPETA"},
+      {{"-j", "0", "MULT.CAS", "a"}, "-j necesita un número de 1 a 1024"},
+      {{"-jx", "MULT.CAS", "a"}, "-j necesita un número de 1 a 1024"},
+      {{"-j"}, "falta el valor de -j"},
+      {{"--shard", "4/3", "MULT.CAS", "a"}, "--shard necesita K/N, con 1 <= K <= N"},
+      {{"--shard", "0/3", "MULT.CAS", "a"}, "--shard necesita K/N, con 1 <= K <= N"},
+      {{"--shard", "1", "MULT.CAS", "a"}, "--shard necesita K/N, con 1 <= K <= N"},
+      {{"--csv", "a", "--csv", "b", "MULT.CAS", "a"}, "opción repetida --csv"},
+      {{"--color", "MULT.CAS", "a"}, "opción desconocida --color"},
+      {{"MULT.CAS", "a", "a"}, "carpeta repetida: a"},
+      {{"--merge"}, "--merge necesita uno o más informes CSV"},
+      {{"--merge", "--json", "x.json", "a.csv"}, "--merge sólo escribe CSV (--csv)"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Grade(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.problem;
+    EXPECT_EQ(run.err, std::string("tarkino-grade: ") + c.problem + "\n" + usage);
+    EXPECT_EQ(run.out, "");
+  }
+  const ToolRun help = Grade({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind(usage, 0), 0u);
+  // "--" lets a folder begin with "-"; in the CSV such a name stays text, never a formula.
+  Student("-raro", "MULT.TRK", Example("MULT.TRK"));
+  const std::string command = "cd " + Quoted((dir.path / "clase").string()) + " && " + Quoted(TARKINO_GRADE_TOOL) +
+                              " --csv ../raro.csv -- ../MULT.CAS -raro >../out.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(File("out.txt").rfind("-raro: ensamblado", 0), 0u) << File("out.txt");
+  const std::string csv = File("raro.csv");
+  EXPECT_EQ(csv.substr(csv.find('\n') + 1, 18), "'-raro,ensamblado,") << csv;
+}
+
+// On a terminal the progress shows on the error output and is cleared at the end; the rows
+// stay alone on the standard output.
+TEST_F(GradeTool, ProgressBarOnATerminal) {
+  MakeClass();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.path.c_str()) != 0) _exit(126);
+    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    std::vector<std::string> arguments = {TARKINO_GRADE_TOOL, "MULT.CAS"};
+    for (const std::string& f : Folders()) arguments.push_back(f);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string screen;
+  char block[4096];
+  for (;;) {
+    const ssize_t got = read(master, block, sizeof block);
+    if (got <= 0) break;  // EIO once the program has ended
+    screen.append(block, static_cast<size_t>(got));
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string total = std::to_string(Folders().size());
+  EXPECT_NE(screen.find("Calificando [##############################] " + total + "/" + total), std::string::npos) << screen;
+  EXPECT_EQ(screen.back(), '\r');
+  EXPECT_EQ(screen.find('\x1b'), std::string::npos);
+  EXPECT_EQ(File("out.txt").find("Calificando"), std::string::npos);
+}
+
+}  // namespace
