@@ -23,7 +23,7 @@ fail() {
 
 # ---- build the package ----
 # What the package holds is brought up to date first; nothing else is built.
-if ! cmake --build "$build" --target tarkino tarkino-asm tarkino-run man_pages >"$work/build.log" 2>&1; then
+if ! cmake --build "$build" --target tarkino tarkino-asm tarkino-run tarkino-grade man_pages >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   echo "FAIL: the programs of the package do not build" >&2
   exit 1
@@ -68,8 +68,8 @@ done
 
 # ---- files ----
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
-for file in /usr/bin/tarkino /usr/bin/tarkino-asm /usr/bin/tarkino-run \
-    /usr/share/man/man1/{tarkino,tarkino-asm,tarkino-run}.1.gz \
+for file in /usr/bin/tarkino /usr/bin/tarkino-asm /usr/bin/tarkino-run /usr/bin/tarkino-grade \
+    /usr/share/man/man1/{tarkino,tarkino-asm,tarkino-run,tarkino-grade}.1.gz \
     /usr/share/doc/tarkino/README.md \
     /usr/share/doc/tarkino/examples/{CUENTA,SUMA,MULT,SUMAVEC,RESERVA,ERRORES}.TRK; do
   grep -qx "$file" "$work/contents" || fail "the package lacks $file"
@@ -79,14 +79,14 @@ outside=$(grep -Ev '^/(usr(/.*)?)?$' "$work/contents" || true)
 
 root="$work/root"
 dpkg-deb --extract "$deb" "$root"
-for program in tarkino tarkino-asm tarkino-run; do
+for program in tarkino tarkino-asm tarkino-run tarkino-grade; do
   if readelf --section-headers "$root/usr/bin/$program" | grep -q '\.debug_info'; then
     fail "$program is installed with its debugging information"
   fi
 done
 
 # ---- manual pages ----
-for page in tarkino tarkino-asm tarkino-run; do
+for page in tarkino tarkino-asm tarkino-run tarkino-grade; do
   rendered=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$page.1.gz" 2>"$work/man.err")
   grep -q "^NAME" <<<"$rendered" || fail "man -l $page.1.gz shows no NAME section"
   grep -q "^ *$page - " <<<"$rendered" || fail "man -l $page.1.gz does not name $page"
@@ -101,6 +101,12 @@ out=$("$root/usr/bin/tarkino" --version)
 [ "$out" = "tarkino $version" ] || fail "tarkino --version says '$out'"
 "$root/usr/bin/tarkino" --help | grep -qF "$root/usr/share/doc/tarkino/examples" ||
   fail "tarkino --help does not name the installed examples"
+# The packaged grader grades the packaged example as a student's folder.
+mkdir -p "$work/clase/ana"
+cp "$root/usr/share/doc/tarkino/examples/MULT.TRK" "$work/clase/ana/"
+printf 'programa MULT\ncaso "3 por 4" X=3 Y=4 espera P=12\n' >"$work/MULT.CAS"
+graded=$(cd "$work" && "$root/usr/bin/tarkino-grade" MULT.CAS clase/ana 2>&1) || fail "tarkino-grade failed: $graded"
+grep -q '^clase/ana: ensamblado | 3 por 4: OK, ' <<<"$graded" || fail "tarkino-grade graded '$graded'"
 if ! TARKINO_INSTALLED_ROOT="$root" "$runner" >"$work/run.log" 2>&1; then
   cat "$work/run.log" >&2
   fail "the installed program did not run the installed examples"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the README's grading loop as a teacher would, with the built tools on the PATH: on a
-# copy of the examples it must print the README's table; on programs that loop or run long,
-# rows that say so.
+# Runs the README's grading example as a teacher would, with the built tools on the PATH: in a
+# copy of the examples, its cases file and its commands must print the README's lines, and the
+# spreadsheet report must hold the same grades.
 set -euo pipefail
 readme=$1 examples=$2 tools=$3
 scratch=$(mktemp -d)
@@ -12,30 +12,31 @@ export LC_ALL=C.UTF-8 PATH="$tools:$PATH"
 block() { awk -v mark="$1" 'index($0, mark) { found = 1; next }
   found && /^```/ { if (inside) exit; inside = 1; next }
   inside { print }' "$readme"; }
+block '<!-- grading cases' >"$scratch/MULT.CAS"
 block '<!-- grading example' >"$scratch/grade.sh"
 block '<!-- grading table' >"$scratch/want.txt"
-[ -s "$scratch/grade.sh" ] && [ -s "$scratch/want.txt" ] || { echo "README: grading example not found"; exit 1; }
+for part in MULT.CAS grade.sh want.txt; do
+  [ -s "$scratch/$part" ] || { echo "README: grading example has no $part"; exit 1; }
+done
 
-mkdir "$scratch/examples"
-cp "$examples"/*.TRK "$scratch/examples/"
-(cd "$scratch/examples" && bash "$scratch/grade.sh") >"$scratch/got.txt"
+cp -r "$examples" "$scratch/examples"
+(cd "$scratch" && bash grade.sh) >"$scratch/got.txt"
 diff -u "$scratch/want.txt" "$scratch/got.txt"
 
-# A branch to itself, a count that needs more than the limit, a source with a missing END.
-mkdir "$scratch/more"
-printf '        BR   /0\r\n        END\r\n' >"$scratch/more/BUCLE.TRK"
-printf 'L       LD   /N\r\n        DEC\r\n        ST   /N\r\n        BZ   /F\r\n        BR   /L\r\n' >"$scratch/more/LARGO.TRK"
-printf 'F       LD   /K\r\n        DEC\r\n        ST   /K\r\n        BZ   /H\r\n        BR   /L\r\n' >>"$scratch/more/LARGO.TRK"
-printf 'H       HALT\r\nN       DATA 0\r\nK       DATA 10\r\n        END\r\n' >>"$scratch/more/LARGO.TRK"
-printf '        HALT\r\n' >"$scratch/more/SINFIN.TRK"
-(cd "$scratch/more" && bash "$scratch/grade.sh") >"$scratch/got.txt"
-# The count of a loop is where it became certain, which is the engine's to find.
-grep -Eq '^BUCLE +0  BUCLE +0 +[1-9][0-9]*$' "$scratch/got.txt" || { cat "$scratch/got.txt"; exit 1; }
-grep -v '^BUCLE ' "$scratch/got.txt" >"$scratch/rest.txt"
-cat >"$scratch/want.txt" <<'TABLE'
-PROGRAMA    ERRORES  RESULTADO       A    PASOS
-LARGO             0  LIMITE        483   100000
-SINFIN            1  -               -        -
-TABLE
-diff -u "$scratch/want.txt" "$scratch/rest.txt"
-echo "grading example: tables as expected"
+# The CSV, read by Python's csv module, agrees with the lines.
+python3 - "$scratch/notas.csv" "$scratch/got.txt" <<'PY'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8')))
+lines = open(sys.argv[2], encoding='utf-8').read().splitlines()
+assert [r['carpeta'] for r in rows] == [l.split(':')[0] for l in lines], rows
+for r, l in zip(rows, lines):
+    assert l.endswith('total: %s de %s' % (r['aciertos'], r['casos'])) or \
+        ('total: %s de %s, %s instrucciones' % (r['aciertos'], r['casos'], r['instrucciones'])) in l, (r, l)
+    for case in ('3 por 4', 'por cero', 'grande'):
+        if r[case]:
+            assert '%s: %s, %s instrucciones' % (case, r[case], r[case + ' (instrucciones)']) in l, (r, l)
+PY
+# The students' folders hold only what the commands put there.
+[ "$(cd "$scratch/clase" && find . -type f | sort | tr '\n' ' ')" = "./ana/MULT.TRK ./luis/MULT.TRK ./marta/MULT.TRK ./pablo/mult.trk " ] ||
+  { find "$scratch/clase"; exit 1; }
+echo "grading example: lines and report as the README shows them"
