@@ -14,7 +14,8 @@
 #include "assembler/in_memory.h"
 #include "assembler/passes.h"
 #include "program/fatal_io.h"
-#include "program/program_files.h"
+#include "formats/file_names.h"
+#include "formats/object_image.h"
 #include "tools/text_safety.h"
 
 namespace tools {
@@ -260,7 +261,7 @@ CaseResult RunCase(const Case& c, uint64_t steps, const std::array<machine::Word
 }
 
 std::string StatusText(const CaseSet& set, const StudentResult& r) {
-  const std::string file = set.program + ".TRK";
+  const std::string file = formats::SourceFileOf(set.program);
   switch (r.status) {
     case StudentStatus::Assembled: return std::string(kAssembled);
     case StudentStatus::SourceErrors: return std::string(kSourceErrors);
@@ -387,27 +388,32 @@ void RemoveScratch(Scratch& scratch) {
 
 void ScratchPaths(const Scratch& scratch, const std::string& program, std::vector<std::string>& paths) {
   paths.clear();
-  for (const char* ext : {".TRK", ".LNK", ".OBJ"}) paths.push_back(scratch.folder + "/" + program + ext);
+  const std::string base = scratch.folder + "/" + program;
+  for (const std::string& file : {formats::SourceFileOf(base), formats::LinkFileOf(base), formats::ObjectFileOf(base)}) {
+    paths.push_back(file);
+  }
 }
 
 StudentResult GradeStudent(const std::string& folder, const CaseSet& set, const Scratch& scratch) {
   std::string bytes;
   StudentResult result;
-  if (!ReadSource(folder, set.program + ".TRK", bytes, result)) return result;
+  if (!ReadSource(folder, formats::SourceFileOf(set.program), bytes, result)) return result;
   if (scratch.folder.empty()) return Status(StudentStatus::Failed, std::string(kNoScratch));
 
   // The program is assembled exactly as the editor's F3 does it, but beside a copy.
   const std::string base = scratch.folder + "/" + set.program;
-  if (!WriteAll(base + ".TRK", bytes)) {
-    ::unlink((base + ".TRK").c_str());
+  if (!WriteAll(formats::SourceFileOf(base), bytes)) {
+    ::unlink(formats::SourceFileOf(base).c_str());
     return Status(StudentStatus::Failed, std::string(kScratchFailure) + ReasonOf(errno));
   }
   assembler::AssemblerState state;
   const platform::IoResult assembled = assembler::AssembleProgram(state, base);
   std::array<machine::Word12, machine::kMemoryWords> image{};
   platform::IoResult loaded = platform::kIoOk;
-  if (assembled == platform::kIoOk && state.Errors.empty()) loaded = program::ReadObjectImage(base + ".OBJ", image);
-  for (const char* ext : {".TRK", ".LNK", ".OBJ"}) ::unlink((base + ext).c_str());
+  if (assembled == platform::kIoOk && state.Errors.empty()) loaded = formats::ReadObjectImage(formats::ObjectFileOf(base), image);
+  for (const std::string& file : {formats::SourceFileOf(base), formats::LinkFileOf(base), formats::ObjectFileOf(base)}) {
+    ::unlink(file.c_str());
+  }
   if (assembled != platform::kIoOk || loaded != platform::kIoOk) {
     return Status(StudentStatus::Failed,
                   std::string(kScratchFailure) + TrimmedFatal(assembled != platform::kIoOk ? assembled : loaded));

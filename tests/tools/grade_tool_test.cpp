@@ -19,7 +19,7 @@
 
 #include "assembler/passes.h"
 #include "machine/machine.h"
-#include "program/program_files.h"
+#include "formats/object_image.h"
 #include "tests/platform/test_dir.h"
 
 namespace {
@@ -143,7 +143,7 @@ uint64_t ReferenceCount(const std::string& source, const std::map<std::string, u
   assembler::AssemblerState s;
   EXPECT_EQ(assembler::AssembleProgram(s, scratch / "R"), 0);
   machine::MachineState m;
-  EXPECT_EQ(program::ReadObjectImage(scratch / "R.OBJ", m.Memory), 0);
+  EXPECT_EQ(formats::ReadObjectImage(scratch / "R.OBJ", m.Memory), 0);
   machine::ResetRegisters(m);
   for (const auto& [label, value] : inputs) {
     std::string name = label;
