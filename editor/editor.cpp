@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "assembler/assembler.h"
+#include "editor/paste.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"
@@ -42,6 +43,9 @@ constexpr std::string_view kErrorLead = "*** ERROR *** en linea nº ";
 constexpr std::string_view kMoreErrors = "   Pulse <RC> para ver más errores.";
 constexpr std::string_view kBackToEditor = "   Pulse <RC> para ir al Editor.";
 constexpr size_t kErrorsPerPage = 20;
+
+constexpr std::string_view kPasteCut = " El texto pegado era demasiado largo: solo se ha pegado su primer megabyte. ";
+constexpr std::string_view kPressAKey = " Pulse una tecla para continuar. ";
 
 constexpr uint8_t kBoxTopLeft = 0xDA, kBoxHorizontal = 0xC4, kBoxTopRight = 0xBF,
                   kBoxVertical = 0xB3, kBoxBottomLeft = 0xC0, kBoxBottomRight = 0xD9;
@@ -95,6 +99,33 @@ void TakeKey() {
 void ShowOneLineBox(int column, int row, std::string_view utf8) {
   toolkit::SetMessageLine(1, utf8);
   toolkit::ShowMessageBox(column, row, 1);
+}
+
+// After a paste, once, what it could not insert as it came: lines split, characters left
+// out, a paste cut at its limit. Over the window with the paste drawn in it.
+void ShowPasteNotice(const Editor& e, const PasteOutcome& pasted, bool cut) {
+  std::vector<std::string> lines;
+  if (cut) lines.emplace_back(kPasteCut);
+  const size_t split = pasted.splitLines, dropped = pasted.droppedChars;
+  if (split == 1) lines.emplace_back(" 1 línea pegada tenía más de 77 caracteres: se ha partido. ");
+  if (split > 1) {
+    lines.push_back(" " + std::to_string(split) + " líneas pegadas tenían más de 77 caracteres: se han partido. ");
+  }
+  if (dropped == 1) lines.emplace_back(" Se ha omitido 1 carácter que el editor no admite. ");
+  if (dropped > 1) {
+    lines.push_back(" Se han omitido " + std::to_string(dropped) + " caracteres que el editor no admite. ");
+  }
+  if (lines.empty()) return;
+  lines.emplace_back(kPressAKey);
+  RenderWindow(e);
+  ShowPosition(e.State);
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
+  for (size_t i = 0; i < lines.size(); ++i) toolkit::SetMessageLine(static_cast<int>(i + 1), lines[i]);
+  toolkit::ShowCentredBox(1, 79, kFirstTextRow, kLastTextRow, static_cast<int>(lines.size()));
+  TakeKey();
+  toolkit::RestoreScreen();
+  platform::NormalVideo();
 }
 
 void CreateEmptySource(const std::string& name) {
@@ -266,6 +297,12 @@ void EditorLoop(Editor& e) {
 
     platform::HoldTerminationSignals();
     const Command command = DispatchKey(e, key, extended);
+    platform::Paste paste;
+    PasteOutcome pasted;
+    if (command == Command::Paste) {
+      paste = platform::TakePaste();
+      pasted = InsertPaste(e, paste.utf8);
+    }
     UpdateRescue(e);
     platform::ReleaseTerminationSignals();
 
@@ -289,6 +326,9 @@ void EditorLoop(Editor& e) {
           DrawKeyLegend();
           OpenView(e, program::SourceFileName());
         }
+        break;
+      case Command::Paste:
+        ShowPasteNotice(e, pasted, paste.cut);
         break;
       case Command::Leave:
         if (AskSaveOnLeave(e)) return;

@@ -204,7 +204,10 @@ void DeleteLine(Editor& e) {
 
 void SplitLine(Editor& e) {
   std::string& line = CurrentLine(e);
-  const size_t cut = static_cast<size_t>(e.State.CursorColumn - 2);
+  size_t cut = static_cast<size_t>(e.State.CursorColumn - 2);
+  // On a full line the cursor cannot pass the last character, so typing 77 characters
+  // leaves it there: Enter then ends the line after it, keeping all 77.
+  if (e.State.CursorColumn == kLastTextColumn && line.size() >= kLineLimit) cut = line.size();
   std::string rest = line.substr(std::min(cut, line.size()));
   line.resize(std::min(cut, line.size()));
   InsertLineAfter(e, std::move(rest));
@@ -242,6 +245,7 @@ Command DispatchKey(Editor& e, uint8_t key, bool extended) {
     case scan::kF1: return Command::Print;
     case scan::kF2: return Command::Save;
     case scan::kF3: return Command::Assemble;
+    case scan::kPaste: return Command::Paste;
     case scan::kHome: LineHome(e); break;
     case scan::kUp: CursorUp(e); break;
     case scan::kPgUp: PageUp(e); break;

@@ -83,7 +83,7 @@ void InsertChar(Editor& e, uint8_t ch);
 void InsertLineAfter(Editor& e, std::string text);
 
 // What a key asks of the editor's loop beyond editing.
-enum class Command { None, Print, Save, Assemble, Leave };
+enum class Command { None, Print, Save, Assemble, Leave, Paste };
 // Acts on one key: a character, or (extended) the scan code that followed a zero.
 // Editing keys are carried out here; the others are handed back.
 Command DispatchKey(Editor& e, uint8_t key, bool extended);

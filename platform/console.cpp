@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -12,6 +13,15 @@ namespace {
 
 ConsoleState gConsole;
 ConsoleBackend gBackend = HeadlessBackend();
+
+// Pastes queued by the backend, and the one whose announcement was read last. ReadKey
+// follows the extended prefix, so the text moves on exactly when its key is read.
+struct PasteState {
+  std::deque<Paste> queued;
+  Paste announced;
+  bool afterPrefix = false;  // the last key read was the 0 of an extended key
+};
+PasteState gPastes;
 
 size_t CellOffset(int column, int row) {
   return static_cast<size_t>(((row - 1) * kColumns + (column - 1)) * 2);
@@ -36,6 +46,7 @@ ConsoleState& Console() { return gConsole; }
 
 void ResetConsole() {
   gConsole = ConsoleState{};
+  gPastes = PasteState{};
   for (int i = 0; i < kCells; ++i) {
     gConsole.page[static_cast<size_t>(i) * 2] = ' ';
     gConsole.page[static_cast<size_t>(i) * 2 + 1] = kLightGreyOnBlack;
@@ -111,7 +122,34 @@ std::string CellsText(int column, int row, int count) {
 
 uint8_t ReadKey() {
   Present();
-  return gBackend.readKey();
+  const uint8_t key = gBackend.readKey();
+  if (gPastes.afterPrefix) {
+    gPastes.afterPrefix = false;
+    if (key == scan::kPaste) {
+      gPastes.announced = Paste{};
+      if (!gPastes.queued.empty()) {
+        gPastes.announced = std::move(gPastes.queued.front());
+        gPastes.queued.pop_front();
+      }
+    }
+  } else if (key == 0) {
+    gPastes.afterPrefix = true;
+  }
+  return key;
+}
+
+void QueuePaste(std::string utf8, bool cut) {
+  if (utf8.size() > kPasteLimit) {
+    utf8.resize(kPasteLimit);
+    cut = true;
+  }
+  gPastes.queued.push_back(Paste{std::move(utf8), cut});
+}
+
+Paste TakePaste() {
+  Paste p = std::move(gPastes.announced);
+  gPastes.announced = Paste{};
+  return p;
 }
 bool KeyPressed() {
   Present();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,7 +35,7 @@ struct ConsoleState {
 
 // The one console of the program.
 ConsoleState& Console();
-// Blank page in light grey on black, cursor at 1,1; the backend is kept.
+// Blank page in light grey on black, cursor at 1,1, no paste queued; the backend is kept.
 void ResetConsole();
 
 void ClearScreen();  // every cell a blank in the current attribute; cursor to 1,1
@@ -75,6 +76,33 @@ constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF
                   kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 }
 constexpr uint8_t kKeyEnter = 13, kKeyEsc = 27, kKeyBackspace = 8, kKeyTab = 9;
+
+// Pasted text. A paste reaches the program whole, as one extended key, 0 followed by
+// scan::kPaste, whose text the reader of that key takes with TakePaste. The code is no
+// letter, digit or accepted character of any screen, so a screen that does not take pastes
+// ignores the key like any other extended key it has no use for, and the text goes with
+// the next paste.
+//
+// How a backend delivers one: collect the whole paste (a terminal in bracketed paste
+// mode sends ESC [ 200 ~, the text, ESC [ 201 ~; a browser gives it in one event), hand
+// the text to QueuePaste, and then deliver the two bytes 0, scan::kPaste among its keys,
+// in the order the paste came with the keys around it. Several pastes may be queued; each
+// announcement read takes the next one.
+namespace scan {
+constexpr uint8_t kPaste = 0xF0;
+}
+// What one paste may hold; a longer one is cut there and says so.
+constexpr size_t kPasteLimit = size_t{1} << 20;
+struct Paste {
+  std::string utf8;  // as the user pasted it: UTF-8, lines ended by CR, LF or CR LF
+  bool cut = false;  // the paste was longer than kPasteLimit and ends there
+};
+// For backends: queues the text of a paste whose announcement follows among the keys. A
+// text longer than kPasteLimit is cut to it here.
+void QueuePaste(std::string utf8, bool cut = false);
+// The paste announced by the last 0, scan::kPaste that ReadKey gave; empties it. An empty
+// paste when there is none.
+Paste TakePaste();
 
 // What shows the page and delivers keys. The default backend is headless with an empty script.
 struct ConsoleBackend {

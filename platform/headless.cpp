@@ -84,6 +84,11 @@ std::string ExtendedKey(uint8_t scanCode) {
   return s;
 }
 
+void HeadlessPaste(std::string_view utf8) {
+  QueuePaste(std::string(utf8));
+  HeadlessKeys(ExtendedKey(scan::kPaste));
+}
+
 void HeadlessWhenScriptEnds(HeadlessRefill refill) { gHeadless.refill = refill; }
 
 size_t HeadlessKeysLeft() { return gHeadless.script.size(); }

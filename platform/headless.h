@@ -20,6 +20,8 @@ void HeadlessKeys(std::string_view keys);
 void HeadlessTypeAhead(std::string_view keys);
 // The two bytes of an extended key.
 std::string ExtendedKey(uint8_t scanCode);
+// Appends a paste of this text: queued for TakePaste, announced by its key in the script.
+void HeadlessPaste(std::string_view utf8);
 
 // Called when the program asks for a key (reads, waits for or tests one) and the script is
 // empty; it may append keys. A script still empty after it ends the run as before. Fuzz

@@ -1,6 +1,8 @@
 // Key decoding: terminal escape sequences, control bytes and UTF-8 into PC keyboard keys.
 #include "platform/keys.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
 #include "platform/cp437.h"
 
@@ -12,6 +14,10 @@ constexpr char kEsc = '\x1b';
 constexpr size_t kLongestSequence = 64;
 // A control string (a terminal's answer) longer than this is dropped as it comes.
 constexpr size_t kLongestControlString = 4096;
+// The markers around a paste in bracketed paste mode.
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr uint8_t kHouse = 127;  // ⌂, the one picture glyph that is also a character
 
 void Extended(std::string& keys, uint8_t scanCode) {
   keys += '\0';
@@ -232,10 +238,11 @@ Step DecodeUtf8(std::string_view buf, size_t at, size_t& used, std::string& keys
     cp = (cp << 6) | (b & 0x3F);
   }
   used = length;
-  // Glyphs that code page 437 keeps in its control range (☺ ♥ ⌂ ...) would arrive as
-  // control keys, so they are dropped like characters it lacks.
+  // Glyphs that code page 437 keeps in its control range (☺ ♥ ...) would arrive as
+  // control keys, so they are dropped like characters it lacks. ⌂ is 127, a character the
+  // editor takes, and typing it is the only way to it (the Backspace key sends DEL).
   const int b = UnicodeToCp437(cp);
-  if (b >= 0x80) keys += static_cast<char>(b);
+  if (b >= 0x80 || b == kHouse) keys += static_cast<char>(b);
   return Step::Done;
 }
 
@@ -246,11 +253,50 @@ Step DecodeOne(std::string_view buf, size_t at, size_t& used, std::string& keys)
   if (b >= 0x80) return DecodeUtf8(buf, at, used, keys);
   switch (b) {
     case 0x00: break;  // Ctrl+Space: a lone 0 would make the next key look extended
-    case 0x0A: keys += static_cast<char>(kKeyEnter); break;
     case 0x7F: keys += static_cast<char>(kKeyBackspace); break;
     default: keys += static_cast<char>(b); break;
   }
   return Step::Done;
+}
+
+
+// Adds text to the paste being collected, up to what a paste may hold.
+void AddToPaste(KeyDecoder& decoder, std::string_view text) {
+  Paste& p = decoder.paste;
+  const size_t room = kPasteLimit - p.utf8.size();
+  if (text.size() > room) {
+    p.cut = true;
+    text = text.substr(0, room);
+  }
+  p.utf8.append(text);
+}
+
+void EndPaste(KeyDecoder& decoder, std::string& keys) {
+  decoder.pastes.push_back(std::move(decoder.paste));
+  decoder.paste = Paste{};
+  decoder.inPaste = false;
+  Extended(keys, scan::kPaste);
+}
+
+// Inside a paste, from buf[at]: the text up to the end marker; returns where decoding goes
+// on, or buf.size() when the end has not come (the first bytes of a marker that may be
+// cut off between two reads are left for the next read).
+size_t TakePasteText(KeyDecoder& decoder, std::string_view buf, size_t at, std::string& keys) {
+  const size_t end = buf.find(kPasteEnd, at);
+  if (end != std::string_view::npos) {
+    AddToPaste(decoder, buf.substr(at, end - at));
+    EndPaste(decoder, keys);
+    return end + kPasteEnd.size();
+  }
+  size_t keep = 0;
+  for (size_t n = std::min(kPasteEnd.size() - 1, buf.size() - at); n > 0; --n) {
+    if (kPasteEnd.substr(0, n) == buf.substr(buf.size() - n)) {
+      keep = n;
+      break;
+    }
+  }
+  AddToPaste(decoder, buf.substr(at, buf.size() - at - keep));
+  return buf.size() - keep;
 }
 
 }  // namespace
@@ -263,6 +309,16 @@ void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs, std:
   buf.append(bytes);
   size_t at = 0;
   while (at < buf.size()) {
+    if (decoder.inPaste) {
+      at = TakePasteText(decoder, buf, at, keys);
+      if (decoder.inPaste) break;
+      continue;
+    }
+    if (std::string_view(buf).substr(at, kPasteStart.size()) == kPasteStart) {
+      decoder.inPaste = true;
+      at += kPasteStart.size();
+      continue;
+    }
     size_t used = 1;
     if (DecodeOne(buf, at, used, keys) == Step::NeedMore) break;
     at += used;
@@ -272,14 +328,20 @@ void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs, std:
 }
 
 int64_t MsUntilTimeout(const KeyDecoder& decoder, int64_t nowMs) {
-  if (decoder.pending.empty()) return -1;
-  const int64_t wait = decoder.pending == "\x1b" ? kLoneEscMs : kUnfinishedMs;
+  if (decoder.pending.empty() && !decoder.inPaste) return -1;
+  const int64_t wait = decoder.inPaste ? kPasteIdleMs : decoder.pending == "\x1b" ? kLoneEscMs : kUnfinishedMs;
   const int64_t left = decoder.lastByteMs + wait - nowMs;
   return left > 0 ? left : 0;
 }
 
 void DecodeTimeout(KeyDecoder& decoder, int64_t nowMs, std::string& keys) {
   if (MsUntilTimeout(decoder, nowMs) != 0) return;
+  if (decoder.inPaste) {
+    AddToPaste(decoder, decoder.pending);
+    decoder.pending.clear();
+    EndPaste(decoder, keys);
+    return;
+  }
   if (decoder.pending == "\x1b") keys += static_cast<char>(kKeyEsc);
   decoder.pending.clear();
 }

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+
+#include "platform/console.h"
 
 namespace platform {
 
@@ -16,11 +19,19 @@ constexpr int64_t kUnfinishedMs = 250;
 // Scan codes of keys the console header leaves out.
 constexpr uint8_t kScanF11 = 133, kScanF12 = 134;
 
+// A paste whose end marker has not come this long after its last byte ends there: the
+// terminal was cut off, or the start marker was typed by hand.
+constexpr int64_t kPasteIdleMs = 1000;
+
 // What is left over between two reads: the first bytes of an escape sequence or of a UTF-8
-// character, and when the last of them came.
+// character, and when the last of them came; a paste still coming, and the pastes decoded
+// and not yet handed on.
 struct KeyDecoder {
   std::string pending;
   int64_t lastByteMs = 0;
+  bool inPaste = false;
+  Paste paste;               // the paste still coming, while inPaste
+  std::deque<Paste> pastes;  // complete pastes, in the order of their keys
 };
 void ResetKeyDecoder(KeyDecoder& decoder);
 
@@ -28,11 +39,16 @@ void ResetKeyDecoder(KeyDecoder& decoder);
 // appending the keys to `keys` in the form ReadKey gives them: a character in code page 437,
 // or 0 followed by a scan code. Escape sequences of every common terminal become their key
 // (modifiers are ignored); unknown ones are swallowed whole; UTF-8 becomes code page 437
-// (characters it lacks are dropped); LF becomes CR and DEL becomes Backspace (8).
+// (characters it lacks are dropped, and so are the pictures code page 437 keeps in its
+// control range, but for ⌂, which is 127); DEL becomes Backspace (8), LF stays 10 (Ctrl-J).
+// A bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) becomes the key 0, scan::kPaste, and
+// its text, as the terminal sent it and at most kPasteLimit bytes of it, goes to
+// decoder.pastes for the caller to queue with QueuePaste.
 void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs, std::string& keys);
 
 // To be called when no byte is waiting: once the pending bytes have waited long enough, a
-// lone ESC becomes the Esc key and an unfinished sequence is dropped.
+// lone ESC becomes the Esc key, an unfinished sequence is dropped and an unfinished paste
+// ends with what came.
 void DecodeTimeout(KeyDecoder& decoder, int64_t nowMs, std::string& keys);
 
 // Milliseconds until DecodeTimeout has something to do (0 when due now); -1 when nothing is

@@ -40,6 +40,11 @@ constexpr int kNeededColumns = kColumns, kNeededRows = kRows;
 // A crash: only the terminal is put back and the text rescued, then the signal goes on.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
+// Bracketed paste mode: the terminal marks the start and end of what is pasted. Terminals
+// without it ignore the request.
+constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
+
 struct TerminalState {
   bool active = false;
   int fd = -1;  // the terminal, for input, raw output and its size
@@ -212,13 +217,16 @@ void RestoreSignals() {
   gTerm.handledCount = 0;
 }
 
+void AppendBytes(std::string_view bytes) {
+  if (gTerm.exitSequenceLength + bytes.size() > sizeof(gTerm.exitSequence)) return;
+  std::memcpy(gTerm.exitSequence + gTerm.exitSequenceLength, bytes.data(), bytes.size());
+  gTerm.exitSequenceLength += bytes.size();
+}
+
 void AppendCapability(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
-  const size_t n = std::strlen(s);
-  if (gTerm.exitSequenceLength + n > sizeof(gTerm.exitSequence)) return;
-  std::memcpy(gTerm.exitSequence + gTerm.exitSequenceLength, s, n);
-  gTerm.exitSequenceLength += n;
+  AppendBytes(s);
 }
 
 // ---- drawing ----
@@ -381,8 +389,14 @@ void GatherKeys(bool block) {
     }
     if (!gotBytes && (ready == 0 || !block)) DecodeTimeout(gTerm.decoder, NowMs(), decoded);
     // Keys typed while the size notice hides the screen are dropped: the user could not
-    // see what they would act on, and acting on them later would be just as blind.
-    if (gTerm.tooSmall && !gTerm.suspended) decoded.clear();
+    // see what they would act on, and acting on them later would be just as blind. So are
+    // pastes; the others are queued with their keys, so text and key reach the reader together.
+    const bool blind = gTerm.tooSmall && !gTerm.suspended;
+    if (blind) decoded.clear();
+    for (Paste& p : gTerm.decoder.pastes) {
+      if (!blind) QueuePaste(std::move(p.utf8), p.cut);
+    }
+    gTerm.decoder.pastes.clear();
     for (char c : decoded) gTerm.keys.push_back(static_cast<uint8_t>(c));
     decoded.clear();
     if (!block || !gTerm.keys.empty()) return;
@@ -557,12 +571,15 @@ bool StartTerminalOn(int fd) {
     gTerm.colours = COLORS;
   }
   curs_set(1);
+  // Pastes come marked, so that the editor takes them as text and not as keys.
+  WriteAll(fd, kBracketedPasteOn.data(), kBracketedPasteOn.size());
   // What the crash handler writes: leave the alternate screen with the cursor shown and
-  // the modes and colours put back.
+  // the modes and colours put back, pastes unmarked again.
   AppendCapability("sgr0");
   AppendCapability("cnorm");
   AppendCapability("rmkx");
   AppendCapability("rmcup");
+  AppendBytes(kBracketedPasteOff);
   gTerm.rows = LINES;
   gTerm.columns = COLS;
   gTerm.active = true;
@@ -580,6 +597,7 @@ void StopTerminal() {
   if (!gTerm.active) return;
   gTerm.active = false;
   endwin();
+  WriteAll(gTerm.fd, kBracketedPasteOff.data(), kBracketedPasteOff.size());
   if (gTerm.savedValid) tcsetattr(gTerm.fd, TCSANOW, &gTerm.saved);
   // No keystroke is left for the shell.
   tcflush(gTerm.fd, TCIFLUSH);

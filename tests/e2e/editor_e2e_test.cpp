@@ -37,10 +37,12 @@ class EditorE2E : public ::testing::Test {
   }
   // The legend's position display: "Lin. " then the line number right-aligned in 3.
   bool At(int line, int column) {
-    std::string l = std::to_string(line);
-    while (l.size() < 3) l.insert(0, " ");
-    const std::string want = "Lin. " + l;
-    const std::string col = "Col. " + std::to_string(column);
+    const std::string number = std::to_string(line);
+    std::string want = "Lin. ";
+    if (number.size() < 3) want.append(3 - number.size(), ' ');
+    want += number;
+    std::string col = "Col. ";
+    col += std::to_string(column);
     return e2e::WaitFor(s, [&] {
       const std::string r = e2e::RowText(s, 25);
       return r.substr(60, want.size()) == want && r.substr(70, col.size()) == col;
@@ -230,6 +232,96 @@ TEST_F(EditorE2E, TerminationAfterSavingLeavesNoRescueFile) {
   ASSERT_TRUE(e2e::WaitForExit(s));
   EXPECT_EQ(e2e::TermSignal(s), SIGTERM);
   EXPECT_FALSE(Exists("GUARDADO.SAV"));
+}
+
+// ---- pasting and typing ----
+
+// A line with its TABs as blanks up to the next multiple of 8, as the editor takes a paste.
+std::string WithoutTabs(const std::string& line) {
+  std::string out;
+  for (char c : line) {
+    if (c == '\t') {
+      out.append(8 - out.size() % 8, ' ');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A file of 300 lines from course notes, TABs between the fields and 10 lines of exactly 77
+// characters, pasted in one go with the line ends of any system: saved, it is the file
+// itself with CR LF and blanks for the TABs, byte for byte.
+TEST_F(EditorE2E, APastedFileArrivesWholeAndIsSavedByteExact) {
+  std::string paste, saved;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 300; ++i) {
+    std::string line;
+    if (i % 30 == 0) {
+      line = "; linea " + std::to_string(i) + " ";
+      line.resize(77, '=');
+    } else if (i % 3 == 0) {
+      line = "X" + std::to_string(i) + "\tDATA\t5";
+    } else {
+      line = "\tADD\t/Y" + std::to_string(i) + "\t; suma";
+    }
+    lines.push_back(line);
+    paste += line + (i % 7 == 0 ? "\r\n" : i % 11 == 0 ? "\r" : "\n");
+    saved += WithoutTabs(line) + "\r\n";
+  }
+  ASSERT_EQ(WithoutTabs(lines[1]), "        ADD     /Y2     ; suma");
+  ASSERT_EQ(WithoutTabs(lines[2]), "X3      DATA    5");
+  EnterEditorForNewProgram("PEGADO");
+  const size_t before = e2e::BytesWritten(s);
+  e2e::SendPaste(s, paste);
+  // The cursor after the paste, on the empty line its last line end made, the window
+  // showing the paste's end.
+  ASSERT_TRUE(At(301, 1)) << e2e::ScreenText(s);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_TRUE(StartsWith(22, "│; linea 300 =====")) << e2e::ScreenText(s);
+  EXPECT_TRUE(StartsWith(21, "│        ADD     /Y299   ; suma ")) << e2e::ScreenText(s);
+  EXPECT_TRUE(StartsWith(19, "│X297    DATA    5 ")) << e2e::ScreenText(s);
+  EXPECT_EQ(e2e::RowText(s, 23), kBlankWindowRow);
+  EXPECT_LT(e2e::BytesWritten(s) - before, 4000u) << "the paste is drawn once, not line by line";
+  Press(e2e::Key::Backspace);  // the empty last line goes
+  ASSERT_TRUE(At(300, 1)) << e2e::ScreenText(s);
+  Press(e2e::Key::F2);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_EQ(File("PEGADO.TRK"), saved);
+}
+
+TEST_F(EditorE2E, APastedLineOver77IsSplitAndTheStudentIsToldOnce) {
+  EnterEditorForNewProgram("LARGA");
+  const std::string comment = "        LD   /X  ; " + std::string(90, 'c');
+  e2e::SendPaste(s, "        END\r\n" + comment + "\r\n€X");
+  ASSERT_TRUE(e2e::WaitFor(s, [&] {
+    return e2e::ScreenText(s).find("1 línea pegada tenía más de 77 caracteres: se ha partido.") != std::string::npos;
+  })) << e2e::ScreenText(s);
+  EXPECT_NE(e2e::ScreenText(s).find("Se ha omitido 1 carácter que el editor no admite."), std::string::npos)
+      << e2e::ScreenText(s);
+  EXPECT_NE(e2e::ScreenText(s).find("Pulse una tecla para continuar."), std::string::npos);
+  Type("k");  // closes the box and types nothing
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("se ha partido") == std::string::npos; }))
+      << e2e::ScreenText(s);
+  ASSERT_TRUE(At(4, 2)) << e2e::ScreenText(s);
+  Press(e2e::Key::F2);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_EQ(File("LARGA.TRK"), "        END\r\n" + comment.substr(0, 77) + "\r\n" + comment.substr(77) + "\r\nX\r\n");
+}
+
+// Typing a full line and Enter keeps all 77 characters; Ctrl-J types nothing; ⌂ is typed.
+TEST_F(EditorE2E, TypedFullLineCtrlJAndHouse) {
+  EnterEditorForNewProgram("TECLAS");
+  const std::string full = "; " + std::string(75, '-');
+  Type(full);
+  ASSERT_TRUE(At(1, 77));
+  Press(e2e::Key::Enter);
+  e2e::SendBytes(s, "\n");
+  Type("a⌂b");
+  ASSERT_TRUE(At(2, 4)) << e2e::ScreenText(s);
+  Press(e2e::Key::F2);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_EQ(File("TECLAS.TRK"), full + "\r\na\x7f" "b\r\n");
 }
 
 }  // namespace

@@ -326,6 +326,27 @@ std::string KeyBytes(Session& s, Key key, int modifiers) {
 
 void SendKey(Session& s, Key key, int modifiers) { SendBytes(s, KeyBytes(s, key, modifiers)); }
 
+void SendPaste(Session& s, std::string_view text) {
+  FlushToProgram(s);
+  vterm_keyboard_start_paste(s.screen.vt);
+  std::string bytes = std::move(s.screen.toProgram);
+  bytes.append(text);
+  s.screen.toProgram.clear();
+  vterm_keyboard_end_paste(s.screen.vt);
+  bytes += s.screen.toProgram;
+  s.screen.toProgram.clear();
+  SendBytes(s, bytes);
+}
+
+bool PasteMarked(Session& s) {
+  FlushToProgram(s);
+  vterm_keyboard_start_paste(s.screen.vt);
+  vterm_keyboard_end_paste(s.screen.vt);
+  const bool marked = !s.screen.toProgram.empty();
+  s.screen.toProgram.clear();
+  return marked;
+}
+
 void SendText(Session& s, std::string_view utf8) {
   std::u32string points;
   // Decoded here so each character goes through the terminal's keyboard as one key.

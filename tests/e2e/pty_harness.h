@@ -136,6 +136,11 @@ void SendText(Session& s, std::string_view utf8);
 std::string KeyBytes(Session& s, Key key, int modifiers = 0);
 // Bytes exactly as given (control keys, odd sequences).
 void SendBytes(Session& s, std::string_view bytes);
+// Pastes text as a terminal does: the bytes as given, marked at both ends only while the
+// program keeps the terminal's bracketed paste mode on (libvterm follows the mode).
+void SendPaste(Session& s, std::string_view text);
+// Whether a paste would be marked now: the program's bracketed paste mode is on.
+bool PasteMarked(Session& s);
 
 // Changes the terminal's size: the program gets SIGWINCH.
 void Resize(Session& s, int columns, int rows);

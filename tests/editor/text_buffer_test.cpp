@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/paste.h"
 #include "editor/text_buffer.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -261,10 +262,16 @@ TEST_F(TextBuffer, EditingKeysChangeTheTextAsTheyShould) {
       {"typing into a full line does nothing", {a77}, 1, 1, 10, Typed("zz"), {a77}, 1, 1, 10, 2},
       {"accepted codes 32, 127, 128 and 175", {""}, 1, 1, 2, {C(32), C(127), C(128), C(175)},
        {std::string("\x20\x7F\x80\xAF")}, 1, 1, 6, 2},
-      {"ignored codes", {"x"}, 1, 1, 2, {C(1), C(26), C(31), C(176), C(200), C(255), C(0)}, {"x"}, 1, 1, 2, 2},
+      {"ignored codes, Ctrl-J among them", {"x"}, 1, 1, 2, {C(1), C(10), C(31), C(176), C(200), C(255), C(0)},
+       {"x"}, 1, 1, 2, 2},
       {"Enter at column 2 moves the line down", {"uno", "dos"}, 1, 1, 2, {C(13)}, {"", "uno", "dos"}, 2, 1, 2, 3},
       {"Enter in the middle splits", {"abcdef"}, 1, 1, 5, {C(13)}, {"abc", "def"}, 2, 1, 2, 3},
       {"Enter after the end adds an empty line", {"abc", "z"}, 1, 1, 5, {C(13)}, {"abc", "", "z"}, 2, 1, 2, 3},
+      {"Enter after 77 typed characters keeps all 77", {"", "z"}, 1, 1, 2, Typed(a77) + std::vector<Key>{C(13)} + Typed("b"),
+       {a77, "b", "z"}, 2, 1, 3, 3},
+      {"End then Enter on a full line", {a77}, 1, 1, 2, {X(scan::kEnd), C(13)}, {a77, ""}, 2, 1, 2, 3},
+      {"Enter inside a full line splits it there", {a77}, 1, 1, 77, {C(13)},
+       {std::string(75, 'a'), "aa"}, 2, 1, 2, 3},
       {"Enter on row 23 scrolls", thirty, 23, 2, 2, {C(13)}, afterEnterOnRow23, 24, 3, 2, 23},
       {"Del on the first line", {"uno", "dos", "tres"}, 1, 1, 4, {X(scan::kDel)}, {"dos", "tres"}, 1, 1, 2, 2},
       {"Del in the middle", {"uno", "dos", "tres"}, 2, 1, 3, {X(scan::kDel)}, {"uno", "tres"}, 2, 1, 2, 3},
@@ -404,6 +411,85 @@ TEST_F(TextBuffer, CommandKeysAreHandedBack) {
   EXPECT_EQ(editor::DispatchKey(e, 59, false), editor::Command::None);
   EXPECT_EQ(editor::DispatchKey(e, 61, false), editor::Command::None);
   EXPECT_EQ(e.Text.Lines[0], ";=abc");
+}
+
+// ---- pasting ----
+
+struct PasteCase {
+  const char* name;
+  std::vector<std::string> lines;
+  size_t current, top;
+  int column;
+  std::string paste;
+  std::vector<std::string> wantLines;
+  size_t wantLine, wantTop;
+  int wantColumn;
+  size_t split, dropped;
+};
+
+TEST_F(TextBuffer, APasteGoesInAsTypedTextWithItsLinesWhole) {
+  const std::string a77(77, 'a'), x200(200, 'x');
+  const PasteCase cases[] = {
+      {"TABs to multiples of 8 and every line end", {""}, 1, 1, 2, "X\tDATA\t5\r\n\tADD\t/Y\rZ\nW",
+       {"X       DATA    5", "        ADD     /Y", "Z", "W"}, 4, 1, 3, 0, 0},
+      {"into the middle of a line", {"abcd", "z"}, 1, 1, 4, "1\n2", {"ab1", "2cd", "z"}, 2, 1, 3, 0, 0},
+      {"TAB stops count the text before the cursor", {"ABC"}, 1, 1, 5, "\tX", {"ABC     X"}, 1, 1, 11, 0, 0},
+      {"a line end alone splits as Enter", {"abcd"}, 1, 1, 4, "\r\n", {"ab", "cd"}, 2, 1, 2, 0, 0},
+      {"a long line split every 77", {""}, 1, 1, 2, x200,
+       {std::string(77, 'x'), std::string(77, 'x'), std::string(46, 'x')}, 3, 1, 48, 1, 0},
+      {"77 characters and a line end", {""}, 1, 1, 2, a77 + "\r\nb", {a77, "b"}, 2, 1, 3, 0, 0},
+      {"77 characters end on the last one", {""}, 1, 1, 2, a77, {a77}, 1, 1, 78, 0, 0},
+      {"text after the cursor pushed past 77", {std::string(70, 'a')}, 1, 1, 2, "bbbbbbbbbb",
+       {std::string(10, 'b') + std::string(67, 'a'), "aaa"}, 1, 1, 12, 1, 0},
+      {"the cursor on the piece after a full one", {"zz"}, 1, 1, 4, a77,
+       {"zz" + std::string(75, 'a'), "aa"}, 2, 1, 4, 1, 0},
+      {"UTF-8 as typed, the rest dropped", {""}, 1, 1, 2, "áñ⌂€☺═\x01\x7f\xff" "b",
+       {"\xA0\xA4\x7F" "b"}, 1, 1, 6, 0, 6},
+      {"nothing insertable changes nothing", {"ab"}, 1, 1, 3, "\x01€", {"ab"}, 1, 1, 3, 0, 2},
+      {"an empty paste", {"ab"}, 1, 1, 3, "", {"ab"}, 1, 1, 3, 0, 0},
+      {"the window follows to row 23", Numbered(30), 20, 1, 2, "a\nb\nc\nd\ne",
+       [] {
+         std::vector<std::string> l = Numbered(30);
+         l[19] = "a";
+         l.insert(l.begin() + 20, {"b", "c", "d", "elinea 20"});
+         return l;
+       }(),
+       24, 3, 3, 0, 0},
+  };
+  for (const PasteCase& c : cases) {
+    Editor e = Make(c.lines, c.current, c.top, c.column);
+    const editor::PasteOutcome out = editor::InsertPaste(e, c.paste);
+    editor::RenderWindow(e);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(e.Text.Lines, c.wantLines);
+    EXPECT_EQ(e.State.CurrentLineNo, c.wantLine);
+    EXPECT_EQ(e.State.TopLine, c.wantTop);
+    EXPECT_EQ(e.State.CursorColumn, c.wantColumn);
+    EXPECT_EQ(out.splitLines, c.split);
+    EXPECT_EQ(out.droppedChars, c.dropped);
+    EXPECT_EQ(out.changed, e.Text.Lines != c.lines);
+    EXPECT_EQ(e.Text.Modified, out.changed);
+    ExpectConsistent(e, c.name);
+  }
+}
+
+TEST_F(TextBuffer, AThreeHundredLinePasteKeepsEveryLine) {
+  std::vector<std::string> want;
+  std::string paste;
+  for (int i = 0; i < 300; ++i) {
+    const std::string line = i % 30 == 0 ? std::string(77, static_cast<char>('A' + i / 30)) : "L" + std::to_string(i);
+    want.push_back(line);
+    paste += line + (i % 2 ? "\r\n" : "\n");
+  }
+  want.emplace_back();
+  Editor e = Make({""});
+  const editor::PasteOutcome out = editor::InsertPaste(e, paste);
+  EXPECT_EQ(e.Text.Lines, want);
+  EXPECT_EQ(out.splitLines, 0u);
+  EXPECT_EQ(e.State.CurrentLineNo, 301u);
+  EXPECT_EQ(e.State.TopLine, 280u);
+  editor::RenderWindow(e);
+  ExpectConsistent(e, "after the paste");
 }
 
 }  // namespace

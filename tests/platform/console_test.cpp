@@ -84,6 +84,43 @@ TEST_F(ConsolePage, ScriptedKeysAndTypeAhead) {
   EXPECT_EQ(platform::ReadKey(), platform::scan::kF1);
 }
 
+// Each announcement read takes the next queued text; one nobody takes goes with the next;
+// the byte of the paste key after a character (not after the 0 of an extended key) is no
+// announcement.
+TEST_F(ConsolePage, PastesGoWithTheirKeys) {
+  namespace scan = platform::scan;
+  EXPECT_EQ(platform::TakePaste().utf8, "");
+  platform::HeadlessPaste("uno");
+  platform::HeadlessPaste("dos");
+  platform::HeadlessKeys(std::string(1, static_cast<char>(scan::kPaste)));
+  platform::HeadlessPaste("tres");
+  EXPECT_EQ(platform::ReadKey(), 0);
+  EXPECT_EQ(platform::TakePaste().utf8, "") << "not before its key is read";
+  EXPECT_EQ(platform::ReadKey(), scan::kPaste);
+  EXPECT_EQ(platform::TakePaste().utf8, "uno");
+  EXPECT_EQ(platform::TakePaste().utf8, "") << "taken once";
+  EXPECT_EQ(platform::ReadKey(), 0);
+  EXPECT_EQ(platform::ReadKey(), scan::kPaste);  // "dos", never taken
+  EXPECT_EQ(platform::ReadKey(), scan::kPaste);  // a character, not a paste
+  EXPECT_EQ(platform::ReadKey(), 0);
+  EXPECT_EQ(platform::ReadKey(), scan::kPaste);
+  EXPECT_EQ(platform::TakePaste().utf8, "tres");
+
+  platform::QueuePaste(std::string(platform::kPasteLimit + 1, 'x'));
+  platform::HeadlessKeys(platform::ExtendedKey(scan::kPaste));
+  platform::ReadKey();
+  platform::ReadKey();
+  const platform::Paste p = platform::TakePaste();
+  EXPECT_EQ(p.utf8.size(), platform::kPasteLimit);
+  EXPECT_TRUE(p.cut);
+  platform::HeadlessPaste("cuatro");
+  platform::ResetConsole();
+  platform::HeadlessKeys(platform::ExtendedKey(scan::kPaste));
+  platform::ReadKey();
+  platform::ReadKey();
+  EXPECT_EQ(platform::TakePaste().utf8, "") << "a reset gives up queued pastes";
+}
+
 TEST(HeadlessScript, ReadingPastTheEndEndsWithADiagnostic) {
   EXPECT_EXIT(
       {

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Characters, KeyForms,
     ::testing::Values(
-        Form{"letters", "aZ9 ", "aZ9 "}, Form{"enter", "\r", "\r"}, Form{"line feed is enter", "\n", "\r"},
+        Form{"letters", "aZ9 ", "aZ9 "}, Form{"enter", "\r", "\r"}, Form{"line feed is ctrl j", "\n", "\n"},
         Form{"del is backspace", "\x7f", "\b"}, Form{"ctrl h is backspace", "\b", "\b"},
         Form{"tab", "\t", "\t"}, Form{"ctrl c arrives as a byte", "\x03", "\x03"},
         Form{"ctrl z", "\x1a", "\x1a"}, Form{"nul dropped", std::string("a\0b", 3), "ab"},
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"spanish letters", "áéíóúñÑü", "\xA0\x82\xA1\xA2\xA3\xA4\xA5\x81"},
         Form{"marks", "¿¡ºª", "\xA8\xAD\xA7\xA6"},
         Form{"no code page byte", "a€b", "ab"}, Form{"four bytes", "a\xF0\x9F\x98\x80z", "az"},
-        Form{"glyphs of control bytes dropped", "a☺♥⌂b", "ab"},
+        Form{"glyphs of control bytes dropped", "a☺♥▲b", "ab"}, Form{"house is 127", "a⌂b", "a\x7f" "b"},
         Form{"stray continuation", "a\x80\xBFz", "az"}, Form{"overlong", "a\xC0\xAFz", "az"},
         Form{"surrogate", "a\xED\xA0\x80z", "az"}, Form{"cut by ascii", "a\xC3z", "az"}));
 
@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Form{"unknown csi swallowed", "a\x1b[99~b", "ab"}, Form{"unknown final", "a\x1b[5Zb", "ab"},
         Form{"mouse report", "a\x1b[<0;12;5Mb", "ab"}, Form{"cursor report", "a\x1b[?12;5Rb", "ab"},
-        Form{"bracketed paste marks", "\x1b[200~x\x1b[201~", "x"}, Form{"unknown ss3", "a\x1bOzb", "ab"},
+        Form{"a paste is one key", "a\x1b[200~x\x1b[201~b", "a" + Ext(kPaste) + "b"},
+        Form{"end of paste alone swallowed", "a\x1b[201~b", "ab"}, Form{"unknown ss3", "a\x1bOzb", "ab"},
         Form{"alt letter", "a\x1bxb", "ab"}, Form{"alt S not Salir", "\x1bS", ""},
         Form{"esc esc", "\x1b\x1b", "\x1b\x1b"}, Form{"esc then up", "\x1b\x1b[A", "\x1b" + Ext(kUp)},
         Form{"control cuts a sequence", "\x1b[1\rz", "\rz"},
@@ -196,8 +197,9 @@ TEST(KeyGarbage, AnyBytesGiveOnlyWholeKeysAndNoExtendedPrefixAlone) {
       now += static_cast<int64_t>(seed % 40);
       DecodeTimeout(d, now, keys);
     }
-    DecodeTimeout(d, now + platform::kUnfinishedMs, keys);
+    DecodeTimeout(d, now + platform::kPasteIdleMs, keys);
     EXPECT_TRUE(d.pending.empty());
+    EXPECT_FALSE(d.inPaste);
     for (size_t i = 0; i < keys.size(); ++i) {
       if (keys[i] == '\0') {
         ASSERT_LT(i + 1, keys.size()) << "round " << round;
@@ -205,6 +207,64 @@ TEST(KeyGarbage, AnyBytesGiveOnlyWholeKeysAndNoExtendedPrefixAlone) {
       }
     }
   }
+}
+
+// ---- bracketed paste ----
+
+const std::string kStart = "\x1b[200~", kEnd = "\x1b[201~";
+
+TEST(KeyPaste, TextComesWholeWhereverTheReadsCutIt) {
+  // Control bytes, escape sequences and UTF-8 inside a paste are its text, not keys.
+  const std::string text = "X\tDATA\t5\r\n\tADD\t/Y\nÁñ\x1b[A\x1b[20\x1b";
+  const std::string bytes = "a" + kStart + text + kEnd + "b" + kStart + kEnd + "\x1b[B";
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    KeyDecoder d;
+    std::string keys;
+    DecodeKeys(d, bytes.substr(0, cut), 1000, keys);
+    DecodeTimeout(d, 1001, keys);
+    DecodeKeys(d, bytes.substr(cut), 1002, keys);
+    EXPECT_EQ(keys, "a" + Ext(kPaste) + "b" + Ext(kPaste) + Ext(kDown));
+    ASSERT_EQ(d.pastes.size(), 2u);
+    EXPECT_EQ(d.pastes[0].utf8, text);
+    EXPECT_FALSE(d.pastes[0].cut);
+    EXPECT_EQ(d.pastes[1].utf8, "");
+    EXPECT_FALSE(d.inPaste);
+    EXPECT_EQ(MsUntilTimeout(d, 5000), -1);
+  }
+}
+
+TEST(KeyPaste, APasteOverTheLimitIsCutAndSaysSo) {
+  KeyDecoder d;
+  std::string keys;
+  DecodeKeys(d, kStart, 0, keys);
+  const std::string chunk(4000, 'x');
+  size_t sent = 0;
+  while (sent <= platform::kPasteLimit) {
+    DecodeKeys(d, chunk, 0, keys);
+    sent += chunk.size();
+  }
+  DecodeKeys(d, kEnd + "z", 0, keys);
+  EXPECT_EQ(keys, Ext(kPaste) + "z");
+  ASSERT_EQ(d.pastes.size(), 1u);
+  EXPECT_EQ(d.pastes[0].utf8.size(), platform::kPasteLimit);
+  EXPECT_TRUE(d.pastes[0].cut);
+}
+
+TEST(KeyPaste, AnUnfinishedPasteEndsWithWhatCameAfterItsWait) {
+  KeyDecoder d;
+  std::string keys;
+  DecodeKeys(d, "q" + kStart + "LD /X\r\n\x1b[20", 1000, keys);
+  EXPECT_EQ(MsUntilTimeout(d, 1000), platform::kPasteIdleMs);
+  DecodeTimeout(d, 1000 + platform::kUnfinishedMs, keys);
+  EXPECT_EQ(keys, "q") << "a pause shorter than the paste's wait is no end";
+  DecodeTimeout(d, 1000 + platform::kPasteIdleMs, keys);
+  EXPECT_EQ(keys, "q" + Ext(kPaste));
+  ASSERT_EQ(d.pastes.size(), 1u);
+  EXPECT_EQ(d.pastes[0].utf8, "LD /X\r\n\x1b[20");
+  // Keys typed afterwards are keys again.
+  DecodeKeys(d, "\x1b[A", 3000, keys);
+  EXPECT_EQ(keys, "q" + Ext(kPaste) + Ext(kUp));
 }
 
 }  // namespace
