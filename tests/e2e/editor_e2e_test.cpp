@@ -277,11 +277,11 @@ TEST_F(EditorE2E, APastedFileArrivesWholeAndIsSavedByteExact) {
   // The cursor after the paste, on the empty line its last line end made, the window
   // showing the paste's end.
   ASSERT_TRUE(At(301, 1)) << e2e::ScreenText(s);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] {
+    return StartsWith(22, "│; linea 300 =====") && StartsWith(21, "│        ADD     /Y299   ; suma ") &&
+           StartsWith(19, "│X297    DATA    5 ") && e2e::RowText(s, 23) == kBlankWindowRow;
+  })) << e2e::ScreenText(s);
   ASSERT_TRUE(e2e::WaitForKeysRead(s));
-  EXPECT_TRUE(StartsWith(22, "│; linea 300 =====")) << e2e::ScreenText(s);
-  EXPECT_TRUE(StartsWith(21, "│        ADD     /Y299   ; suma ")) << e2e::ScreenText(s);
-  EXPECT_TRUE(StartsWith(19, "│X297    DATA    5 ")) << e2e::ScreenText(s);
-  EXPECT_EQ(e2e::RowText(s, 23), kBlankWindowRow);
   EXPECT_LT(e2e::BytesWritten(s) - before, 4000u) << "the paste is drawn once, not line by line";
   Press(e2e::Key::Backspace);  // the empty last line goes
   ASSERT_TRUE(At(300, 1)) << e2e::ScreenText(s);
@@ -294,12 +294,19 @@ TEST_F(EditorE2E, APastedLineOver77IsSplitAndTheStudentIsToldOnce) {
   EnterEditorForNewProgram("LARGA");
   const std::string comment = "        LD   /X  ; " + std::string(90, 'c');
   e2e::SendPaste(s, "        END\r\n" + comment + "\r\n€X");
+  // One box, its lines in the order of what happened.
+  const std::vector<std::string> box = {"1 línea pegada tenía más de 77 caracteres: se ha partido.",
+                                        "Se ha omitido 1 carácter que el editor no admite.",
+                                        "Pulse una tecla para continuar."};
   ASSERT_TRUE(e2e::WaitFor(s, [&] {
-    return e2e::ScreenText(s).find("1 línea pegada tenía más de 77 caracteres: se ha partido.") != std::string::npos;
+    const std::string screen = e2e::ScreenText(s);
+    size_t at = 0;
+    for (const std::string& line : box) {
+      at = screen.find(line, at);
+      if (at == std::string::npos) return false;
+    }
+    return true;
   })) << e2e::ScreenText(s);
-  EXPECT_NE(e2e::ScreenText(s).find("Se ha omitido 1 carácter que el editor no admite."), std::string::npos)
-      << e2e::ScreenText(s);
-  EXPECT_NE(e2e::ScreenText(s).find("Pulse una tecla para continuar."), std::string::npos);
   Type("k");  // closes the box and types nothing
   ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("se ha partido") == std::string::npos; }))
       << e2e::ScreenText(s);
