@@ -44,13 +44,28 @@ void BM_Sixel(benchmark::State& state) {
   const int factor = static_cast<int>(state.range(0));
   size_t bytes = 0;
   for (auto _ : state) {
-    const std::string s = platform::EncodeSixel(platform::ScaleSurfaceIndexed(g, 640 * factor, 350 * factor));
+    const std::string s = platform::EncodeSixel(platform::SixelPicture(g, 640 * factor, 350 * factor));
     bytes = s.size();
     benchmark::DoNotOptimize(s.data());
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_Sixel)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The picture shrunk to xterm's default text area (484 x 329, less its bottom row) in shades.
+void BM_SixelShrunk(benchmark::State& state) {
+  const platform::GraphicsSurface g = Phase(AddExecuted(), 3);
+  int width = 0, height = 0;
+  platform::SixelPictureSize(484, 329, width, height);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string s = platform::EncodeSixel(platform::SixelPicture(g, width, height));
+    bytes = s.size();
+    benchmark::DoNotOptimize(s.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SixelShrunk)->Unit(benchmark::kMillisecond);
 
 void BM_KittyPng(benchmark::State& state) {
   const platform::GraphicsSurface g = Phase(AddExecuted(), 3);

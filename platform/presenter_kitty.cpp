@@ -66,6 +66,10 @@ void KittyDraw(const GraphicsSurface& g) {
   int width = 0;
   int height = 0;
   FitPicture(areaWidth, areaHeight, width, height);
+  int columns = 0, rows = 0;
+  if (t.cellSize) t.cellSize(columns, rows);
+  // Shrunk, it leaves the last text row to the line that says so.
+  if (width < kGraphicsWidth && rows > 0) FitPicture(areaWidth, areaHeight - (areaHeight + rows - 1) / rows, width, height);
   std::vector<uint8_t> png;
   bool encoded = false;
   if (width == kGraphicsWidth && height == kGraphicsHeight) {
@@ -77,11 +81,7 @@ void KittyDraw(const GraphicsSurface& g) {
   }
   if (!encoded) return;
   std::string bytes = "\x1b[H" + KittyShowCommands(png);
-  if (width < kGraphicsWidth) {
-    int columns = 0, rows = 0;
-    if (t.cellSize) t.cellSize(columns, rows);
-    bytes += ShrunkPictureNoticeBytes(rows);
-  }
+  if (width < kGraphicsWidth) bytes += ShrunkPictureNoticeBytes(rows);
   t.write(bytes);
 }
 

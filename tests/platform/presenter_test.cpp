@@ -265,6 +265,38 @@ TEST_F(RecordedTerminalTest, KittyScalesToTheTextAreaAndRemovesItsPictureAtTheEn
   EXPECT_EQ(gRecorded.calls[4], "resume");
 }
 
+TEST_F(RecordedTerminalTest, KittyShrunkToASmallTextAreaIsInShadesAndSaysSo) {
+  gRecorded.width = 484;
+  gRecorded.height = 329;
+  const GraphicsSurface g = SamplePicture();
+  const platform::GraphicsPresenter p = platform::KittyPresenter();
+  p.open();
+  p.show(g);
+  p.close();
+  ASSERT_GE(gRecorded.calls.size(), 3u);
+  const std::string& shown = gRecorded.calls[2];
+  std::string payload;
+  for (const KittyChunk& c : KittyChunks(shown)) payload += c.payload;
+  platform::RgbImage decoded;
+  ASSERT_TRUE(platform::DecodePng(FromBase64(payload), decoded));
+  EXPECT_EQ(decoded.width, 484);
+  EXPECT_LE(decoded.height, 329 - 329 / 25);  // the last text row stays free for the line
+  // Thin lines and text come out as shades between the palette's colours.
+  size_t between = 0;
+  for (size_t i = 0; i < decoded.rgb.size(); i += 3) {
+    bool palette = false;
+    for (uint8_t c = 0; c < 16; ++c) {
+      const platform::Rgb p = platform::PaletteColour(c);
+      palette = palette || (decoded.rgb[i] == p.r && decoded.rgb[i + 1] == p.g && decoded.rgb[i + 2] == p.b);
+    }
+    between += palette ? 0 : 1;
+  }
+  EXPECT_GT(between, 1000u);
+  const size_t notice = shown.find(platform::kShrunkPictureNotice);
+  ASSERT_NE(notice, std::string::npos);
+  EXPECT_EQ(shown.substr(notice - 11, 11), "\x1b[25;1H\x1b[0m");
+}
+
 TEST_F(RecordedTerminalTest, SixelShowsFromTheTopLeftCorner) {
   const GraphicsSurface g = SamplePicture();
   const platform::GraphicsPresenter p = platform::SixelPresenter();
