@@ -9,9 +9,8 @@
 #include "app/main_loop.h"
 #include "app/startup.h"
 #include "platform/console.h"
-#include "platform/graphics_probe.h"
 #include "platform/process.h"
-#include "platform/terminal.h"
+#include "platform/user_interface.h"
 
 namespace {
 
@@ -82,19 +81,16 @@ int main(int argc, char** argv) {
     return kUsageExit;
   }
   platform::ResetConsole();
-  if (platform::TerminalTypeLacksCursorAddressing()) {
-    std::fputs(kNeedsCursorText, stderr);
-    return kUsageExit;
-  }
-  if (!platform::StartTerminal()) {
-    if (platform::LastStartFailure() == platform::StartFailure::NoCursorAddressing) {
+  switch (platform::StartUserInterface()) {
+    case platform::InterfaceStart::Started:
+      break;
+    case platform::InterfaceStart::NoCursorAddressing:
       std::fputs(kNeedsCursorText, stderr);
       return kUsageExit;
-    }
-    std::fputs(kNeedsTerminalText, stderr);
-    return 1;
+    case platform::InterfaceStart::NotATerminal:
+      std::fputs(kNeedsTerminalText, stderr);
+      return 1;
   }
-  platform::ProbeGraphics();  // before the first key read, so that late answers are read as input
   app::StartUp();
   app::MainLoop();
   platform::EndProgram(0);

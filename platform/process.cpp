@@ -23,6 +23,7 @@ void AddShutdownHook(ShutdownHook hook) {
 }
 
 void SetRescueHook(ShutdownHook hook) { gProcess.rescue = hook; }
+ShutdownHook CurrentRescueHook() { return gProcess.rescue; }
 
 void RunRescueHook() {
   ShutdownHook h = gProcess.rescue;

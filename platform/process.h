@@ -12,6 +12,8 @@ void AddShutdownHook(ShutdownHook hook);
 // Called when the program is told to end from outside (hang-up, termination, interrupt):
 // a place to rescue unsaved work before the shutdown hooks run. One at a time.
 void SetRescueHook(ShutdownHook hook);
+// The rescue standing ready, if any.
+ShutdownHook CurrentRescueHook();
 void RunRescueHook();
 void RunShutdownHooks();
 

@@ -33,4 +33,5 @@ if [ -d "$root/fuzz" ] && [ -f "$root/fuzz/CMakeLists.txt" ]; then
   cmake --build "$root/build-fuzz" -j"$jobs"
   "$root/fuzz/run.sh" "$root/build-fuzz/fuzz"
 fi
+echo "== browser edition: build and tests in headless Chromium"; "$root/tests/web/run.sh"
 echo "== all tests passed"

@@ -1,5 +1,6 @@
-// Build-time tool: turns a gzipped PSF1 console font of 8 x 8 glyphs into the C++ table of the
-// graphics surface's font, 256 glyphs in code page 437 order.
+// Build-time tool: turns a gzipped PSF1 console font of 8 x 8 or 8 x 16 glyphs into a C++ table
+// of 256 glyphs in code page 437 order: the graphics surface's font (8 x 8) or the text page's
+// font in the browser (8 x 16), named kFont8x8 or kFont8x16 after the height.
 //
 //   tarkino_fontgen FONT.psf.gz OUTPUT.h
 //
@@ -59,8 +60,8 @@ int main(int argc, char** argv) {
   const uint8_t mode = psf[2];
   const size_t height = psf[3];
   const size_t glyphs = (mode & kPsf1Mode512) != 0 ? 512 : 256;
-  if (height != 8 || psf.size() < 4 + glyphs * height) {
-    std::fprintf(stderr, "%s: %s is not a font of 8 x 8 glyphs\n", argv[0], argv[1]);
+  if ((height != 8 && height != 16) || psf.size() < 4 + glyphs * height) {
+    std::fprintf(stderr, "%s: %s is not a font of 8 x 8 or 8 x 16 glyphs\n", argv[0], argv[1]);
     return 1;
   }
 
@@ -91,11 +92,12 @@ int main(int argc, char** argv) {
   }
   std::fprintf(out,
                "// Generated at build time by tarkino_fontgen from %s: do not edit.\n"
-               "// The 8 x 8 font of the graphics surface, code page 437 order, bit 7 leftmost.\n"
+               "// The 8 x %zu font of the %s, code page 437 order, bit 7 leftmost.\n"
                "#pragma once\n\n#include <array>\n#include <cstdint>\n\n"
                "namespace platform {\n\n"
-               "inline constexpr std::array<std::array<uint8_t, 8>, 256> kFont8x8 = {{\n",
-               argv[1]);
+               "inline constexpr std::array<std::array<uint8_t, %zu>, 256> kFont8x%zu = {{\n",
+               argv[1], height, height == 8 ? "graphics surface" : "text page in the browser",
+               height, height);
   int missing = 0;
   for (int b = 0; b < 256; ++b) {
     const char32_t cp = platform::Cp437ToUnicode(static_cast<uint8_t>(b));

@@ -1,0 +1,64 @@
+// The run engine in the browser: the countdown of 4095 rounds run to HALT as the simulator
+// runs it, asking the clock between stretches and giving the browser its turn every 20 ms;
+// prints the instructions per second of each run and their median, for the benchmark page.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "bench/workloads.h"
+#include "machine/run.h"
+#include "platform/web_backend.h"
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr double kTurnEveryMs = 20;
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Turns {
+  double nextAt;
+  int taken = 0;
+};
+
+bool GiveTurn(void* context, uint64_t) {
+  Turns& turns = *static_cast<Turns*>(context);
+  const double now = NowMs();
+  if (now < turns.nextAt) return false;
+  tarkino_web_yield();
+  ++turns.taken;
+  turns.nextAt = NowMs() + kTurnEveryMs;
+  return false;
+}
+
+}  // namespace
+
+int main() {
+  std::vector<double> rates;
+  for (int run = 0; run < kRuns; ++run) {
+    machine::MachineState m = bench::Countdown(4095);
+    Turns turns{NowMs() + kTurnEveryMs};
+    machine::RunControl control;
+    control.poll = GiveTurn;
+    control.pollContext = &turns;
+    const double start = NowMs();
+    const machine::RunResult r = machine::Run(m, control);
+    const double ms = NowMs() - start;
+    if (r.outcome != machine::RunOutcome::Halted) {
+      std::printf("countdown: did not halt\n");
+      return 1;
+    }
+    const double rate = static_cast<double>(r.executed) / (ms * 1000.0);
+    rates.push_back(rate);
+    std::printf("countdown: %llu instructions in %.1f ms, %.0f M instructions/s, %d turns\n",
+                static_cast<unsigned long long>(r.executed), ms, rate, turns.taken);
+  }
+  std::sort(rates.begin(), rates.end());
+  std::printf("median: %.0f M instructions/s (%d runs, spread %.0f to %.0f)\n", rates[kRuns / 2], kRuns,
+              rates.front(), rates.back());
+  return 0;
+}

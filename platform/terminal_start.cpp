@@ -1,0 +1,19 @@
+// Start of the terminal program: the terminal type's check, the terminal itself, then the
+// picture probe.
+#include "platform/graphics_probe.h"
+#include "platform/terminal.h"
+#include "platform/user_interface.h"
+
+namespace platform {
+
+InterfaceStart StartUserInterface() {
+  if (TerminalTypeLacksCursorAddressing()) return InterfaceStart::NoCursorAddressing;
+  if (!StartTerminal()) {
+    return LastStartFailure() == StartFailure::NoCursorAddressing ? InterfaceStart::NoCursorAddressing
+                                                                   : InterfaceStart::NotATerminal;
+  }
+  ProbeGraphics();  // before the first key read, so that late answers are read as input
+  return InterfaceStart::Started;
+}
+
+}  // namespace platform
