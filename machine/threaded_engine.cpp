@@ -96,7 +96,92 @@ void LoadEngine(Engine& e, const MachineState& m, std::optional<uint16_t> stop) 
   e.lastAcBefore = m.ACBefore;
 }
 
+#if TARKINO_CELL_LOOP
+namespace {
+
+// The memory is the saved one wherever it was written since the save.
+bool MemoryAsSaved(const Engine& e) {
+  for (uint32_t i = 0; i < e.writtenCount; ++i) {
+    const uint16_t a = e.written[i];
+    if (e.mem[a] != e.saved[a]) return false;
+  }
+  return true;
+}
+
+// A stretch as one loop over the cells, with CP, AC and the budget in locals: where a call
+// costs much more than a jump (WebAssembly, which has no sure tail calls), a call per
+// instruction would cost most of the speed. The effects, the marks of written cells, the
+// ends at the stop and the watched cell and the counting of the budget are the handlers'.
+void RunCells(Engine& e, uint64_t budget) {
+  uint32_t cp = e.cp;
+  uint32_t ac = e.ac;
+  int64_t limit = static_cast<int64_t>(budget) + cp;
+  // A state saved right here is not a repeat of itself.
+  bool justSaved = e.freshWatch && cp == e.watchCell;
+  e.freshWatch = false;
+  while (true) {
+    const uint8_t kind = e.kind[cp];
+    if ((kind & (kStopCell | kWatchedCell)) != 0) [[unlikely]] {
+      if ((kind & kStopCell) != 0) return threaded::Leave(&e, StretchEnd::ReachedAddress, cp, ac, limit - cp);
+      if (!justSaved && ac == e.watchAc && MemoryAsSaved(e)) {
+        return threaded::Leave(&e, StretchEnd::Repeated, cp, ac, limit - cp);
+      }
+    }
+    justSaved = false;
+    const uint32_t word = e.mem[cp];
+    const uint32_t a = AddressOf(static_cast<uint16_t>(word));
+    const uint32_t acBefore = ac;
+    bool taken = false;
+    switch (OpCodeOf(static_cast<uint16_t>(word))) {
+      case kST:  // M[a] := AC
+        e.mem[a] = static_cast<Word12>(ac);
+        if ((e.kind[a] & kWritten) == 0) [[unlikely]] {
+          e.written[e.writtenCount++] = static_cast<uint16_t>(a);
+          e.kind[a] |= kWritten;
+        }
+        break;
+      case kLD:  // AC := M[a]
+        ac = e.mem[a] & kWordMask;
+        break;
+      case kADD:  // AC := AC + M[a]
+        ac = (ac + e.mem[a]) & kWordMask;
+        break;
+      case kBR:  // CP := a
+        taken = true;
+        break;
+      case kBZ:  // if Z then CP := a else CP := CP + 1
+        taken = ac == 0;
+        break;
+      case kCLR:  // AC := 0
+        ac = 0;
+        break;
+      case kDEC:  // AC := AC - 1
+        ac = (ac - 1) & kWordMask;
+        break;
+      case kHALT:  // Halted := true; CP := 0
+      default:
+        return threaded::Halt(&e, cp, ac, limit);
+    }
+    if (!taken && cp < kMemoryWords - 1) {
+      ++cp;
+      continue;
+    }
+    // A taken branch, or the step from the last cell to the first: the budget is counted.
+    const uint32_t next = taken ? a : 0;
+    limit -= cp + 1;
+    if (limit <= 0) [[unlikely]] return threaded::Spend(&e, cp << 16 | word, acBefore, ac, next, limit);
+    limit += next;
+    cp = next;
+  }
+}
+
+}  // namespace
+#endif
+
 Stretch RunStretch(Engine& e, uint64_t budget) {
+#if TARKINO_CELL_LOOP
+  RunCells(e, budget);
+#else
   Handler first = e.handlers[e.cp];
   if (e.freshWatch && e.cp == e.watchCell) first = HandlerFor(e.cp, e.mem[e.cp]);
   e.freshWatch = false;
@@ -109,6 +194,7 @@ Stretch RunStretch(Engine& e, uint64_t budget) {
     e.next = nullptr;
     h(&e, e.ac, e.limit);
   }
+#endif
 #endif
   return {e.end, static_cast<uint64_t>(static_cast<int64_t>(budget) - e.left)};
 }
@@ -133,7 +219,7 @@ bool WatchHere(Engine& e) {
   return true;
 }
 
-bool EngineJumpsBetweenHandlers() { return TARKINO_TAIL_CALLS != 0; }
+bool EngineJumpsBetweenHandlers() { return TARKINO_TAIL_CALLS != 0 && TARKINO_CELL_LOOP == 0; }
 
 void StoreEngine(const Engine& e, MachineState& m) {
   m.Memory = e.mem;

@@ -9,7 +9,9 @@
 //
 // Where the compiler does not turn those jumps into plain jumps (an unoptimised or
 // instrumented build), each handler returns the next one to a loop instead: the same
-// handlers, somewhat slower, and never a stack that grows with the run.
+// handlers, somewhat slower, and never a stack that grows with the run. Where calls cost
+// far more than jumps (WebAssembly), TARKINO_CELL_LOOP makes a stretch one loop over the
+// cells instead, with the handlers' effects and ways out.
 #pragma once
 
 #include <array>
@@ -22,6 +24,9 @@
 #define TARKINO_TAIL_CALLS 1
 #else
 #define TARKINO_TAIL_CALLS 0
+#endif
+#ifndef TARKINO_CELL_LOOP
+#define TARKINO_CELL_LOOP 0
 #endif
 
 namespace machine {
