@@ -453,6 +453,39 @@ class StaticAndSafe(PageTest):
                 self.assertNotRegex(code, r'\beval\(|new Function\(', name)
 
 
+class FromDisk(PageTest):
+    def open_page(self):
+        self.browser.get('file://' + os.path.join(SITE, 'index.html'))
+        self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started()'), 'the page to start')
+
+    def test_page_opened_from_the_disk_works(self):
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('LD   /X')
+        self.assemble_and_simulate('SUMA')
+        self.keys('J')
+        self.wait_text('EJECUTADA UNA INSTRUCCION HALT')
+
+
+class Offline(PageTest):
+    def test_once_loaded_the_page_asks_the_server_for_nothing(self):
+        self.wait_text('BIENVENIDO')
+        asked = len(QuietHandler.requests)
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('LD   /X')
+        self.assemble_and_simulate('SUMA')
+        self.keys('R')
+        self.wait_for(lambda: self.js('return TarkinoTest.pictureShown()'), 'the picture')
+        for _ in range(5):
+            self.keys(Keys.ENTER)
+        self.wait_for(lambda: not self.js('return TarkinoTest.pictureShown()'), 'the text page')
+        self.browser.find_element(By.ID, 'download-all').click()
+        self.assertEqual(QuietHandler.requests[asked:], [])
+
+
 class Benchmark(PageTest):
     def test_benchmark_page_reports_its_speed(self):
         self.browser.get(BASE_URL + 'bench.html')
