@@ -48,6 +48,10 @@ void tarkino_web_present_text(const platform::Rgba* pixels, int firstPixelRow, i
                               platform::Rgba cursorColour);
 int tarkino_web_key_waiting();
 int tarkino_web_take_key();
+// The size in UTF-8 bytes of the paste whose announcement (0, scan::kPaste) is next among
+// the keys, or -1 when none is; and its text, which leaves the page's queue.
+int tarkino_web_paste_size();
+void tarkino_web_take_paste(char* utf8, size_t size);
 void tarkino_web_wait_key();
 void tarkino_web_yield();
 void tarkino_web_graphics_open();

@@ -2,6 +2,8 @@
 // taken from the queue the page fills from its key events.
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/font8x16_table.h"
@@ -46,7 +48,16 @@ void WebRepaint(const ConsoleState& page) { Present(page, true); }
 
 uint8_t WebReadKey() {
   while (tarkino_web_key_waiting() == 0) tarkino_web_wait_key();
-  return static_cast<uint8_t>(tarkino_web_take_key());
+  const auto key = static_cast<uint8_t>(tarkino_web_take_key());
+  // A paste's text is queued before its announcement is read on.
+  if (key == 0) {
+    if (const int size = tarkino_web_paste_size(); size >= 0) {
+      std::string text(static_cast<size_t>(size), '\0');
+      tarkino_web_take_paste(text.data(), text.size());
+      QueuePaste(std::move(text));
+    }
+  }
+  return key;
 }
 
 // Asked between the instructions of a run: the browser gets its turn first, so that the page

@@ -20,6 +20,20 @@ mergeInto(LibraryManager.library, {
     return window.TarkinoPage.takeKey();
   },
 
+  tarkino_web_paste_size: function () {
+    var text = window.TarkinoPage.pasteAnnounced();
+    return text === null ? -1 : lengthBytesUTF8(text);
+  },
+
+  tarkino_web_take_paste: function (utf8, size) {
+    var text = window.TarkinoPage.takePaste();
+    // The buffer holds size bytes; stringToUTF8 also writes the terminating zero, which the
+    // string's own last byte has room for only when size is 0, so it writes into a copy.
+    var bytes = new Uint8Array(size + 1);
+    stringToUTF8Array(text, bytes, 0, size + 1);
+    HEAPU8.set(bytes.subarray(0, size), utf8);
+  },
+
   // Sleeps until a key is in the queue.
   tarkino_web_wait_key: function () {
     return Asyncify.handleSleep(function (wakeUp) {

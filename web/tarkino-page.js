@@ -20,11 +20,13 @@
     End: 79, ArrowDown: 80, PageDown: 81, Insert: 82, Delete: 83
   };
   var PLAIN = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  var PASTE = 0xF0;  // the extended key that announces a paste
 
   var s = {
     glyphs: null,          // code page 437 byte -> code point
     toCp437: null,         // code point -> byte
     keys: [],
+    pastes: [],
     keyWaiter: null,
     turnWaiters: [],
     channel: null,
@@ -158,22 +160,15 @@
     pushKeys(bytes, e.timeStamp);
   }
 
-  // Pasted text arrives as the keys that type it, line ends as Enter.
+  // A paste reaches the program whole, as the terminal's bracketed paste does: its text
+  // waits here, announced among the keys by 0 and the paste's code.
   function onPaste(e) {
     if (!s.started || s.ended) return;
     var text = (e.clipboardData || window.clipboardData).getData('text');
     e.preventDefault();
-    var bytes = [];
-    var chars = Array.from(text.replace(/\r\n?/g, '\n'));
-    for (var i = 0; i < chars.length; ++i) {
-      if (chars[i] === '\n') bytes.push(13);
-      else if (chars[i] === '\t') bytes.push(9);
-      else {
-        var b = cp437Of(chars[i].codePointAt(0));
-        if (b >= 0) bytes.push(b);
-      }
-    }
-    pushKeys(bytes);
+    if (text === '') return;
+    s.pastes.push(text);
+    pushKeys([0, PASTE]);
   }
 
   function afterOneTurn(done) {
@@ -516,6 +511,9 @@
       if (s.keys.length === 0) s.keyTaken = true;
       return key;
     },
+    // The paste whose announcement is next among the keys (its 0 just taken), or null.
+    pasteAnnounced: function () { return s.keys[0] === PASTE && s.pastes.length > 0 ? s.pastes[0] : null; },
+    takePaste: function () { return s.pastes.shift(); },
     whenKey: function (done) { if (s.keys.length > 0) done(); else s.keyWaiter = done; },
     afterOneTurn: afterOneTurn,
     graphicsOpen: graphicsOpen,

@@ -280,6 +280,19 @@ class Keyboard(PageTest):
         self.assertIn(b'; a\xa4o c\xa2digo\r\n', text)
 
 
+class Paste(PageTest):
+    def test_a_paste_reaches_the_editor_whole(self):
+        self.edit_new_program('PEGADO', ['; primero'])
+        self.js("var data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
+                "document.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data}));",
+                ' LD /X\r\n HALT\nX DATA 5 ; ñ\n END')
+        self.wait_text('X DATA 5 ; ñ')
+        self.keys(Keys.F2)
+        self.wait_for(lambda: b'END' in (self.read_file('PEGADO.TRK') if 'PEGADO.TRK' in self.files() else b''),
+                      'the save')
+        self.assertIn(b' LD /X\r\n HALT\r\nX DATA 5 ; \xa4\r\n END', self.read_file('PEGADO.TRK'))
+
+
 class Files(PageTest):
     def test_saved_program_is_there_after_a_reload(self):
         self.edit_new_program('NUEVO', [' LD /X', ' HALT', 'X DATA 7', ' END'])
