@@ -220,7 +220,7 @@ platform::IoResult SaveText(Editor& e) {
   } else {
     platform::AbandonTextWrite(writer);
   }
-  if (r == platform::kIoOk) e.Text.Modified = false;
+  if (r == platform::kIoOk) MarkSaved(e);
   UpdateRescue(e);
   platform::ReleaseTerminationSignals();
   return r;
@@ -320,11 +320,15 @@ void EditorLoop(Editor& e) {
         break;
       case Command::Assemble:
         if (AssembleText(e)) {
+          // The text comes back from the file just saved, so the history goes on over it;
+          // a file that read back otherwise would leave nothing for it to undo.
+          std::vector<std::string> saved = e.Text.Lines;
           program::ReleaseAllDynamicMemory();
           assembler::ResetAssembler();
           DrawEditorFrame();
           DrawKeyLegend();
           OpenView(e, program::SourceFileName());
+          if (e.Text.Lines != saved) StartHistory(e);
         }
         break;
       case Command::Paste:
@@ -349,9 +353,12 @@ void RunEditor() {
   DrawKeyLegend();
   OpenView(gModule.editor, source);
   if (OfferRescue(gModule.editor, program::BaseName(), source)) UpdateRescue(gModule.editor);
+  // Undo reaches back to the text as the editor opened it.
+  StartHistory(gModule.editor);
   EditorLoop(gModule.editor);
   platform::SetRescueHook(nullptr);
   ReleaseEditorText();
+  gModule.editor.Past = History{};
 }
 
 }  // namespace editor

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -114,17 +115,20 @@ PasteOutcome InsertPaste(Editor& e, std::string_view utf8) {
     for (size_t p = 0; p < pieces; ++p) result.push_back(w.substr(p * kLineLimit, kLineLimit));
   }
 
+  const EditorState before = s;
+  const size_t count = result.size();
   auto& lines = e.Text.Lines;
   const auto at = lines.begin() + static_cast<std::ptrdiff_t>(s.CurrentLineNo - 1);
-  *at = std::move(result.front());
+  std::string old = std::exchange(*at, std::move(result.front()));
   lines.insert(at + 1, std::make_move_iterator(result.begin() + 1), std::make_move_iterator(result.end()));
-  e.Text.Modified = true;
   out.changed = true;
 
   s.CurrentLineNo += cursorLine;
   s.CursorColumn = static_cast<int>(cursorOffset) + kFirstTextColumn;
   if (s.CurrentLineNo > s.TopLine + (kWindowRows - 1)) s.TopLine = s.CurrentLineNo - (kWindowRows - 1);
   s.CursorRow = static_cast<int>(s.CurrentLineNo - s.TopLine) + kFirstTextRow;
+  // However long, a paste is one step back.
+  RecordChange(e, before.CurrentLineNo - 1, count, {std::move(old)}, before);
   return out;
 }
 

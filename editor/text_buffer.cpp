@@ -147,23 +147,27 @@ void PageDown(Editor& e) {
 void TabAlign(Editor& e) {
   EditorState& s = e.State;
   if (s.CurrentLineNo <= 1) return;
+  const EditorState before = s;
   const std::string& above = e.Text.Lines[s.CurrentLineNo - 2];
   std::string& line = CurrentLine(e);
+  std::string old = line;
   while (s.CursorColumn < kLastTextColumn && line.size() < kLineLimit) {
     const size_t position = static_cast<size_t>(s.CursorColumn - 1);  // 1-based
     if (position > above.size() || above[position - 1] != ' ') break;
     line += ' ';
     ++s.CursorColumn;
-    e.Text.Modified = true;
   }
+  if (line != old) RecordChange(e, s.CurrentLineNo - 1, 1, {std::move(old)}, before);
 }
 
 void InsertChar(Editor& e, uint8_t ch) {
   std::string& line = CurrentLine(e);
   if (line.size() >= kLineLimit) return;
+  const EditorState before = e.State;
+  std::string old = line;
   line.insert(static_cast<size_t>(e.State.CursorColumn - 2), 1, static_cast<char>(ch));
-  e.Text.Modified = true;
   CursorRight(e);
+  RecordChange(e, e.State.CurrentLineNo - 1, 1, {std::move(old)}, before);
 }
 
 void Backspace(Editor& e) {
@@ -172,9 +176,11 @@ void Backspace(Editor& e) {
     if (CurrentLine(e).empty()) DeleteLine(e);
     return;
   }
+  const EditorState before = s;
+  std::string old = CurrentLine(e);
   --s.CursorColumn;
   CurrentLine(e).erase(static_cast<size_t>(s.CursorColumn - 2), 1);
-  e.Text.Modified = true;
+  RecordChange(e, s.CurrentLineNo - 1, 1, {std::move(old)}, before);
 }
 
 void DeleteLine(Editor& e) {
@@ -183,6 +189,8 @@ void DeleteLine(Editor& e) {
   if (count <= 1) {
     return;
   }
+  const EditorState before = s;
+  std::string old = CurrentLine(e);
   auto& lines = e.Text.Lines;
   if (s.CurrentLineNo < count) {
     // The first line or one in the middle: the line after it takes its number and row.
@@ -198,8 +206,8 @@ void DeleteLine(Editor& e) {
       --s.CursorRow;
     }
   }
-  e.Text.Modified = true;
   s.CursorColumn = kFirstTextColumn;
+  RecordChange(e, before.CurrentLineNo - 1, 0, {std::move(old)}, before);
 }
 
 void SplitLine(Editor& e) {
@@ -208,16 +216,18 @@ void SplitLine(Editor& e) {
   // On a full line the cursor cannot pass the last character, so typing 77 characters
   // leaves it there: Enter then ends the line after it, keeping all 77.
   if (e.State.CursorColumn == kLastTextColumn && line.size() >= kLineLimit) cut = line.size();
+  const EditorState before = e.State;
+  std::string old = line;
   std::string rest = line.substr(std::min(cut, line.size()));
   line.resize(std::min(cut, line.size()));
   InsertLineAfter(e, std::move(rest));
+  RecordChange(e, before.CurrentLineNo - 1, 2, {std::move(old)}, before);
 }
 
 void InsertLineAfter(Editor& e, std::string text) {
   EditorState& s = e.State;
   auto& lines = e.Text.Lines;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(s.CurrentLineNo), std::move(text));
-  e.Text.Modified = true;
   ++s.CurrentLineNo;
   s.CursorColumn = kFirstTextColumn;
   if (s.CursorRow < kLastTextRow) {
@@ -227,6 +237,61 @@ void InsertLineAfter(Editor& e, std::string text) {
   }
 }
 
+void RecordChange(Editor& e, size_t first, size_t count, std::vector<std::string> old, const EditorState& before) {
+  History& h = e.Past;
+  h.Changes.resize(h.Done);
+  if (h.SavedAt != History::kNever && h.SavedAt > h.Done) h.SavedAt = History::kNever;
+  h.Changes.push_back(Change{first, count, std::move(old), before, e.State});
+  ++h.Done;
+  e.Text.Modified = h.Done != h.SavedAt;
+}
+
+namespace {
+
+// Puts the change's other lines back in place of its own, keeping these for the way back.
+void SwapLines(TextBuffer& text, Change& c) {
+  auto& lines = text.Lines;
+  const auto first = lines.begin() + static_cast<std::ptrdiff_t>(c.First);
+  const auto last = first + static_cast<std::ptrdiff_t>(c.Count);
+  std::vector<std::string> own(std::make_move_iterator(first), std::make_move_iterator(last));
+  const auto at = lines.erase(first, last);
+  lines.insert(at, std::make_move_iterator(c.Other.begin()), std::make_move_iterator(c.Other.end()));
+  c.Count = c.Other.size();
+  c.Other = std::move(own);
+}
+
+}  // namespace
+
+bool Undo(Editor& e) {
+  History& h = e.Past;
+  if (h.Done == 0) return false;
+  Change& c = h.Changes[--h.Done];
+  SwapLines(e.Text, c);
+  e.State = c.Before;
+  e.Text.Modified = h.Done != h.SavedAt;
+  return true;
+}
+
+bool Redo(Editor& e) {
+  History& h = e.Past;
+  if (h.Done == h.Changes.size()) return false;
+  Change& c = h.Changes[h.Done++];
+  SwapLines(e.Text, c);
+  e.State = c.After;
+  e.Text.Modified = h.Done != h.SavedAt;
+  return true;
+}
+
+void StartHistory(Editor& e) {
+  e.Past = History{};
+  if (e.Text.Modified) e.Past.SavedAt = History::kNever;
+}
+
+void MarkSaved(Editor& e) {
+  e.Past.SavedAt = e.Past.Done;
+  e.Text.Modified = false;
+}
+
 Command DispatchKey(Editor& e, uint8_t key, bool extended) {
   if (!extended) {
     switch (key) {
@@ -234,6 +299,8 @@ Command DispatchKey(Editor& e, uint8_t key, bool extended) {
       case platform::kKeyTab: TabAlign(e); break;
       case platform::kKeyEnter: SplitLine(e); break;
       case platform::kKeyEsc: return Command::Leave;
+      case kKeyUndo: Undo(e); break;
+      case kKeyRedo: Redo(e); break;
       default:
         if (InEditChars(key)) InsertChar(e, key);
         break;

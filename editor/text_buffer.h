@@ -43,10 +43,29 @@ struct EditorState {
   int CursorRow = kFirstTextRow;
 };
 
+// One change to the text: lines First .. First + Count - 1 of the text as it stands took the
+// place of Other. Undoing one swaps the two, so the same record then redoes it.
+struct Change {
+  size_t First = 0;  // 0-based
+  size_t Count = 0;
+  std::vector<std::string> Other;
+  EditorState Before, After;  // where the change was made, and where it left the cursor
+};
+
+// Every change since the editor was entered, for undo and redo. Changes[0 .. Done - 1] are
+// in the text; the rest were undone and can be redone until the next change.
+struct History {
+  static constexpr size_t kNever = static_cast<size_t>(-1);
+  std::vector<Change> Changes;
+  size_t Done = 0;
+  size_t SavedAt = 0;  // the value of Done whose text is the file's; kNever when none is
+};
+
 // What the key operations work on.
 struct Editor {
   TextBuffer Text;
   EditorState State;
+  History Past;
 };
 
 size_t LineCount(const Editor& e);
@@ -81,6 +100,21 @@ void DeleteLine(Editor& e);
 void SplitLine(Editor& e);
 void InsertChar(Editor& e, uint8_t ch);
 void InsertLineAfter(Editor& e, std::string text);
+
+// Keeps a change just made as one step of the history: lines first .. first + count - 1 now
+// stand where `old` stood, and `before` was the cursor then. Drops what was undone before it.
+void RecordChange(Editor& e, size_t first, size_t count, std::vector<std::string> old, const EditorState& before);
+// Ctrl-Z and Ctrl-Y: the text, cursor and window as before the last change, or as after
+// the last change undone. False when there is none.
+bool Undo(Editor& e);
+bool Redo(Editor& e);
+// The history begins afresh with the text as it stands: on disk, unless it is Modified.
+void StartHistory(Editor& e);
+// The text as it stands is now the file's.
+void MarkSaved(Editor& e);
+
+// Ctrl-Z and Ctrl-Y, the keys of undo and redo.
+constexpr uint8_t kKeyUndo = 26, kKeyRedo = 25;
 
 // What a key asks of the editor's loop beyond editing.
 enum class Command { None, Print, Save, Assemble, Leave, Paste };

@@ -2,9 +2,11 @@
 // included). Before every key it reads, the text and cursor keep their rules: at least one
 // line, none longer than 77 characters, the cursor on a line of the text, on a screen row
 // of the window that matches its line, and on a character of the line or just after it.
-// When the keys run out, Enter, Esc and "n" are typed until the editor is left, which
-// closes every box and question it can have open.
+// Pastes and undo and redo are among the keys. When the keys run out, Enter, Esc and "n"
+// are typed until the editor is left, which closes every box and question it can have open.
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "assembler/assembler.h"
 #include "editor/editor.h"
@@ -70,19 +72,33 @@ void TypeTheWayOut() {
   platform::HeadlessKeys("\r\x1bn");
 }
 
-// The key script: the input's bytes, without F1 (a print would start the spooler).
-std::string Keys(const std::string& bytes) {
+// The key script: the input's bytes, without F1 (a print would start the spooler). The
+// bytes after 0 and the paste key, up to the next 0 (at most 4096 of them), are that
+// paste's text.
+void ScriptKeys(const std::string& bytes) {
+  constexpr size_t kLongestPaste = 4096;
   std::string keys;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\0') {
-      if (i + 1 < bytes.size() && static_cast<uint8_t>(bytes[i + 1]) == platform::scan::kF1) {
+    if (bytes[i] == '\0' && i + 1 < bytes.size()) {
+      const auto scanCode = static_cast<uint8_t>(bytes[i + 1]);
+      if (scanCode == platform::scan::kF1) {
         ++i;
+        continue;
+      }
+      if (scanCode == platform::scan::kPaste) {
+        size_t end = bytes.find('\0', i + 2);
+        if (end == std::string::npos) end = bytes.size();
+        end = std::min(end, i + 2 + kLongestPaste);
+        platform::HeadlessKeys(keys);
+        keys.clear();
+        platform::HeadlessPaste(std::string_view(bytes).substr(i + 2, end - (i + 2)));
+        i = end - 1;
         continue;
       }
     }
     keys += bytes[i];
   }
-  return keys;
+  platform::HeadlessKeys(keys);
 }
 
 }  // namespace
@@ -91,7 +107,7 @@ TARKINO_FUZZ_ENTRY(FuzzEditorKeys) {
   fuzz_input::EnterScratchFolder("editor-fuzz");
   fuzz_input::Reader in{data, size};
   const std::string text = in.Part();
-  const std::string keys = Keys(in.Rest());
+  const std::string keys = in.Rest();
   for (const char* name : {"P.OBJ", "P.LNK", "P.SAV"}) std::remove(name);
   fuzz_input::WriteFile("P.TRK", text);
 
@@ -111,7 +127,7 @@ TARKINO_FUZZ_ENTRY(FuzzEditorKeys) {
   assembler::ResetAssembler();
   editor::ResetEditor();
 
-  platform::HeadlessKeys(keys);
+  ScriptKeys(keys);
   editor::RunEditor();
   program::ReleaseAllDynamicMemory();
   assembler::ResetAssembler();

@@ -331,4 +331,37 @@ TEST_F(EditorE2E, TypedFullLineCtrlJAndHouse) {
   EXPECT_EQ(File("TECLAS.TRK"), full + "\r\na\x7f" "b\r\n");
 }
 
+TEST_F(EditorE2E, UndoOfDelBringsTheLineBackAndRedoTakesItAgain) {
+  EnterEditorForNewProgram("DESHACER");
+  Line("        LD   /X");
+  Line("        HALT");
+  Type("X       DATA 5");
+  Press(e2e::Key::Up);
+  ASSERT_TRUE(At(2, 1)) << e2e::ScreenText(s);
+  Press(e2e::Key::Del);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] {
+    return StartsWith(3, "│X       DATA 5 ") && e2e::RowText(s, 4) == kBlankWindowRow;
+  })) << e2e::ScreenText(s);
+  Press(e2e::Key::Home);
+  Press(e2e::Key::Up);
+  e2e::SendBytes(s, "\x1a");  // Ctrl-Z
+  ASSERT_TRUE(e2e::WaitFor(s, [&] {
+    return StartsWith(2, "│        LD   /X ") && StartsWith(3, "│        HALT ") && StartsWith(4, "│X       DATA 5 ");
+  })) << e2e::ScreenText(s);
+  ASSERT_TRUE(At(2, 1)) << "the cursor is back where the line was deleted";
+  e2e::SendBytes(s, "\x19");  // Ctrl-Y
+  ASSERT_TRUE(Row(3, "│X       DATA 5 ")) << e2e::ScreenText(s);
+  e2e::SendBytes(s, "\x1a");
+  ASSERT_TRUE(Row(3, "│        HALT ")) << e2e::ScreenText(s);
+  // A paste is undone in one step.
+  Press(e2e::Key::End);
+  e2e::SendPaste(s, "\n        END\n");
+  ASSERT_TRUE(Row(4, "│        END ")) << e2e::ScreenText(s);
+  e2e::SendBytes(s, "\x1a");
+  ASSERT_TRUE(Row(4, "│X       DATA 5 ")) << e2e::ScreenText(s);
+  Press(e2e::Key::F2);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_EQ(File("DESHACER.TRK"), "        LD   /X\r\n        HALT\r\nX       DATA 5\r\n");
+}
+
 }  // namespace

@@ -300,6 +300,25 @@ TEST_F(EditorScreen, AssemblingWithoutErrorsShowsTheBoxAndReloads) {
   EXPECT_EQ(after.Cells(76, 25, 2), "1 ");
 }
 
+// Undo reaches back past saves and assemblies, to the text as the editor opened it; the
+// file changes only when saved.
+TEST_F(EditorScreen, UndoReachesBackPastAssemblyAndSave) {
+  Put("P.TRK", CrLf(kGoodProgram));
+  const std::string undo = "\x1a", redo = "\x19";
+  platform::HeadlessKeys(F(platform::scan::kEnd) + "Z" + kF3 + kEsc + F(platform::scan::kDown) + undo);
+  platform::HeadlessKeys(kF2 + redo + undo + undo + kEsc + "n");
+  editor::RunEditor();
+  EXPECT_EQ(File("P.TRK"), CrLf(kGoodProgram)) << "the save after the undo";
+  const std::vector<Picture> reads = KeyReads();
+  // The read after the first undo: the line as loaded, the cursor where Z was typed.
+  const Picture& undone = reads[reads.size() - 6];
+  EXPECT_EQ(undone.Cells(2, 2, 8), "; suma  ");
+  EXPECT_EQ(undone.cursorColumn, 8);
+  EXPECT_EQ(undone.cursorRow, 2);
+  EXPECT_EQ(reads[reads.size() - 4].Cells(2, 2, 8), "; sumaZ ") << "redo";
+  EXPECT_EQ(reads[reads.size() - 3].Cells(2, 2, 8), "; suma  ") << "undo again";
+}
+
 TEST_F(EditorScreen, ErrorsComeInPagesOfTwenty) {
   const struct {
     int errors;

@@ -492,4 +492,140 @@ TEST_F(TextBuffer, AThreeHundredLinePasteKeepsEveryLine) {
   ExpectConsistent(e, "after the paste");
 }
 
+// ---- undo and redo ----
+
+const Key kUndo = C(editor::kKeyUndo), kRedo = C(editor::kKeyRedo);
+
+bool SameState(const editor::EditorState& a, const editor::EditorState& b) {
+  return a.CurrentLineNo == b.CurrentLineNo && a.TopLine == b.TopLine && a.CursorColumn == b.CursorColumn &&
+         a.CursorRow == b.CursorRow;
+}
+
+TEST_F(TextBuffer, UndoOfDelBringsTheLineBackWhereItWas) {
+  Editor e = Make(Numbered(25), 25, 4);  // the last line on row 23
+  Press(e, {X(scan::kDel), X(scan::kPgUp), X(scan::kPgUp), X(scan::kEnd)});
+  EXPECT_EQ(e.Text.Lines, Numbered(24));
+  Press(e, {kUndo});
+  EXPECT_EQ(e.Text.Lines, Numbered(25));
+  EXPECT_EQ(e.State.CurrentLineNo, 25u);
+  EXPECT_EQ(e.State.TopLine, 4u);
+  EXPECT_EQ(e.State.CursorRow, 23);
+  EXPECT_EQ(e.State.CursorColumn, 2);
+  EXPECT_FALSE(e.Text.Modified) << "back to the text as loaded";
+  ExpectConsistent(e, "after undo");
+  Press(e, {X(scan::kHome), X(scan::kUp), kRedo});
+  EXPECT_EQ(e.Text.Lines, Numbered(24));
+  EXPECT_EQ(e.State.CurrentLineNo, 24u);
+  EXPECT_EQ(e.State.TopLine, 3u);
+  EXPECT_TRUE(e.Text.Modified);
+  ExpectConsistent(e, "after redo");
+  Press(e, {kRedo, kRedo});
+  EXPECT_EQ(e.Text.Lines, Numbered(24)) << "nothing more to redo";
+  Press(e, {kUndo, kUndo, kUndo});
+  EXPECT_EQ(e.Text.Lines, Numbered(25)) << "nothing before the first change";
+}
+
+TEST_F(TextBuffer, ANewChangeAfterUndoDropsWhatWasUndone) {
+  Editor e = Make({"ab"}, 1, 1, 4);
+  Press(e, Typed("cd") + std::vector<Key>{kUndo} + Typed("x") + std::vector<Key>{kRedo});
+  EXPECT_EQ(e.Text.Lines, std::vector<std::string>{"abcx"});
+  Press(e, {kUndo, kUndo});
+  EXPECT_EQ(e.Text.Lines, std::vector<std::string>{"ab"});
+  Press(e, {kRedo, kRedo, kRedo});
+  EXPECT_EQ(e.Text.Lines, std::vector<std::string>{"abcx"});
+}
+
+// Modified says whether the text differs from the file, through saves, undo and redo.
+TEST_F(TextBuffer, UndoKnowsWhichTextIsOnDisk) {
+  Editor e = Make({"ab"}, 1, 1, 4);
+  Press(e, Typed("c"));
+  editor::MarkSaved(e);
+  EXPECT_FALSE(e.Text.Modified);
+  Press(e, {kUndo});
+  EXPECT_TRUE(e.Text.Modified) << "the file holds abc";
+  Press(e, {kRedo});
+  EXPECT_FALSE(e.Text.Modified);
+  Press(e, {kUndo});
+  Press(e, Typed("z"));
+  EXPECT_TRUE(e.Text.Modified);
+  Press(e, {kUndo});
+  EXPECT_EQ(e.Text.Lines, std::vector<std::string>{"ab"});
+  EXPECT_TRUE(e.Text.Modified) << "the saved text can no longer be reached";
+  // A text that opened unsaved (a rescue) is never the file's.
+  Editor rescued = Make({"rescate"});
+  rescued.Text.Modified = true;
+  editor::StartHistory(rescued);
+  Press(rescued, Typed("x") + std::vector<Key>{kUndo});
+  EXPECT_TRUE(rescued.Text.Modified);
+}
+
+TEST_F(TextBuffer, APasteIsOneStep) {
+  std::string paste;
+  for (int i = 0; i < 300; ++i) paste += "linea " + std::to_string(i + 1) + "\n";
+  Editor e = Make({"antes", "despues"}, 2, 1, 2);
+  editor::InsertPaste(e, paste);
+  ASSERT_EQ(e.Text.Lines.size(), 302u);
+  const std::vector<std::string> pasted = e.Text.Lines;
+  const editor::EditorState after = e.State;
+  Press(e, {kUndo});
+  EXPECT_EQ(e.Text.Lines, (std::vector<std::string>{"antes", "despues"}));
+  EXPECT_EQ(e.State.CurrentLineNo, 2u);
+  EXPECT_EQ(e.State.TopLine, 1u);
+  Press(e, {kRedo});
+  EXPECT_EQ(e.Text.Lines, pasted);
+  EXPECT_TRUE(SameState(e.State, after));
+  ExpectConsistent(e, "after redo");
+}
+
+// Any keys on any text: undoing every change walks back through exactly the texts and
+// cursors before each change, and redoing walks forward again to the last.
+TEST_F(TextBuffer, UndoAndRedoRetraceEveryChange) {
+  std::mt19937 rng(7321);
+  const Key keys[] = {X(scan::kUp),  X(scan::kDown), X(scan::kLeft), X(scan::kRight), X(scan::kPgUp),
+                      X(scan::kPgDn), X(scan::kEnd), X(scan::kDel),  C(8),            C(9),
+                      C(13),          C(' '),        C('a'),         C(0xA4),         X(scan::kPaste)};
+  const std::string pastes[] = {"x\ny", "\t;c\r\n", "", std::string(100, 'p')};
+  for (int run = 0; run < 30; ++run) {
+    std::vector<std::string> lines;
+    for (size_t i = 0, n = 1 + rng() % 40; i < n; ++i) lines.push_back(std::string(rng() % 78, (rng() % 2) ? ' ' : 'w'));
+    Editor e = Make(lines);
+    struct Snapshot {
+      std::vector<std::string> lines;
+      editor::EditorState state;
+    };
+    std::vector<Snapshot> before;
+    Snapshot afterLast{e.Text.Lines, e.State};
+    for (int step = 0; step < 150; ++step) {
+      const Key k = keys[rng() % std::size(keys)];
+      Snapshot now{e.Text.Lines, e.State};
+      const size_t done = e.Past.Done;
+      if (k.extended && k.code == scan::kPaste) {
+        editor::InsertPaste(e, pastes[rng() % std::size(pastes)]);
+      } else {
+        editor::DispatchKey(e, k.code, k.extended);
+      }
+      if (e.Past.Done != done) {
+        before.push_back(std::move(now));
+        afterLast = Snapshot{e.Text.Lines, e.State};
+      } else {
+        ASSERT_EQ(e.Text.Lines, now.lines) << "a change that left no step";
+      }
+    }
+    for (size_t i = before.size(); i-- > 0;) {
+      ASSERT_TRUE(editor::Undo(e));
+      ASSERT_EQ(e.Text.Lines, before[i].lines) << "run " << run << " undo to " << i;
+      ASSERT_TRUE(SameState(e.State, before[i].state)) << "run " << run << " undo to " << i;
+      editor::RenderWindow(e);
+      ExpectConsistent(e, "undone");
+    }
+    EXPECT_FALSE(editor::Undo(e));
+    EXPECT_FALSE(e.Text.Modified);
+    while (editor::Redo(e)) {
+    }
+    EXPECT_EQ(e.Text.Lines, afterLast.lines);
+    EXPECT_TRUE(SameState(e.State, afterLast.state)) << "redo leaves the cursor where the last change did";
+    if (HasFailure()) return;
+  }
+}
+
 }  // namespace
