@@ -3,6 +3,7 @@
 #include "tools/grading.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +165,25 @@ bool ReadSource(const std::string& folder, const std::string& fileName, std::str
   ::close(fd);
   return true;
 }
+
+// While the scratch folder holds files (the copy of the source, the assembler's temporary
+// and final files), the signals that end a grader wait: it then holds none that its handler
+// would not know to remove.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 bool WriteAll(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -402,17 +422,24 @@ StudentResult GradeStudent(const std::string& folder, const CaseSet& set, const 
 
   // The program is assembled exactly as the editor's F3 does it, but beside a copy.
   const std::string base = scratch.folder + "/" + set.program;
-  if (!WriteAll(formats::SourceFileOf(base), bytes)) {
-    ::unlink(formats::SourceFileOf(base).c_str());
-    return Status(StudentStatus::Failed, std::string(kScratchFailure) + ReasonOf(errno));
-  }
   assembler::AssemblerState state;
-  const platform::IoResult assembled = assembler::AssembleProgram(state, base);
   std::array<machine::Word12, machine::kMemoryWords> image{};
+  platform::IoResult assembled = platform::kIoOk;
   platform::IoResult loaded = platform::kIoOk;
-  if (assembled == platform::kIoOk && state.Errors.empty()) loaded = formats::ReadObjectImage(formats::ObjectFileOf(base), image);
-  for (const std::string& file : {formats::SourceFileOf(base), formats::LinkFileOf(base), formats::ObjectFileOf(base)}) {
-    ::unlink(file.c_str());
+  {
+    const EndingSignalsHeld held;
+    if (!WriteAll(formats::SourceFileOf(base), bytes)) {
+      const int error = errno;
+      ::unlink(formats::SourceFileOf(base).c_str());
+      return Status(StudentStatus::Failed, std::string(kScratchFailure) + ReasonOf(error));
+    }
+    assembled = assembler::AssembleProgram(state, base);
+    if (assembled == platform::kIoOk && state.Errors.empty()) {
+      loaded = formats::ReadObjectImage(formats::ObjectFileOf(base), image);
+    }
+    for (const std::string& file : {formats::SourceFileOf(base), formats::LinkFileOf(base), formats::ObjectFileOf(base)}) {
+      ::unlink(file.c_str());
+    }
   }
   if (assembled != platform::kIoOk || loaded != platform::kIoOk) {
     return Status(StudentStatus::Failed,

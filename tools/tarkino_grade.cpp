@@ -292,6 +292,12 @@ uint64_t GetLength(const char* p) {
 // sends each result (its index, its length, its bytes) down its pipe.
 [[noreturn]] void Grader(int out, std::atomic<uint64_t>& next, const std::vector<std::string>& folders,
                          const CaseSet& set) {
+  // A signal that comes while the scratch folder is made waits until the handler knows it.
+  sigset_t ending;
+  sigset_t before;
+  sigemptyset(&ending);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &before);
   tools::Scratch scratch;
   if (tools::MakeScratch(scratch)) {
     std::vector<std::string> paths;
@@ -304,6 +310,7 @@ uint64_t GetLength(const char* p) {
       gScratchCount = static_cast<sig_atomic_t>(paths.size());
     }
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   for (;;) {
     const uint64_t index = next.fetch_add(1);
     if (index >= folders.size()) break;

@@ -433,3 +433,57 @@ TEST_F(GradeTool, ProgressBarOnATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that is right but needs about 1,400 million instructions: still running long
+// after the grading is interrupted.
+std::string EndlessMult() {
+  return Replaced(Example("MULT.TRK"), "FIN     LD   /P         ; el producto queda en A\r\n        HALT\r\n",
+                  "FIN     LD   /K\r\n        DEC\r\n        ST   /K\r\n        BZ   /J\r\n        BR   /FIN\r\n"
+                  "J       LD   /L\r\n        DEC\r\n        ST   /L\r\n        BZ   /I\r\n        BR   /FIN\r\n"
+                  "I       LD   /M\r\n        DEC\r\n        ST   /M\r\n        BZ   /H\r\n        BR   /FIN\r\n"
+                  "H       LD   /P\r\n        HALT\r\nK       DATA 0\r\nL       DATA 0\r\nM       DATA 0\r\n");
+}
+
+}  // namespace
+
+// Grading ended from outside (Ctrl-C, a scheduler's time limit) takes its grader processes
+// with it and leaves no scratch folder behind.
+TEST_F(GradeTool, AnInterruptedGradingLeavesNothingBehind) {
+  for (int i = 0; i < 3; ++i) Student("lento" + std::to_string(i), "MULT.TRK", EndlessMult());
+  testing_support::WriteBytes(dir.path / "LARGO.CAS", "programa MULT\npasos 100000000000\ncaso \"x\" X=1 Y=1 espera P=1\n");
+  for (const int sig : {SIGINT, SIGTERM}) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.path.c_str()) != 0) _exit(126);
+      setenv("TMPDIR", tmp.c_str(), 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      execl(TARKINO_GRADE_TOOL, TARKINO_GRADE_TOOL, "-j", "3", "LARGO.CAS", "clase/lento0", "clase/lento1",
+            "clase/lento2", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Every grader has its scratch folder and is at work.
+    size_t scratch = 0;
+    for (int tries = 0; tries < 20000 && scratch < 3; ++tries) {
+      scratch = static_cast<size_t>(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()));
+      if (scratch < 3) usleep(1000);
+    }
+    ASSERT_EQ(scratch, 3u);
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    // The graders end with their parent; each removes its folder as it goes.
+    bool empty = false;
+    for (int tries = 0; tries < 20000 && !empty; ++tries) {
+      empty = fs::is_empty(tmp);
+      if (!empty) usleep(1000);
+    }
+    std::string left;
+    for (const auto& e : fs::recursive_directory_iterator(tmp)) left += e.path().string() + " ";
+    EXPECT_TRUE(empty) << sig << ": " << left;
+  }
+}
