@@ -91,6 +91,14 @@ bool Fits(const PlacedText& t, const Occupancy& o, const std::vector<PlacedText>
     const int c = CellColumn(t, i), r = CellRow(t, i);
     if (c < 0 || c >= o.columns || r < 0 || r >= o.rows) return false;
     if (o.At(c, r) >= 0) return false;
+    if (t.arrowhead) {
+      // Not wedged between two words, where it would join them.
+      const int left = o.At(c - 1, r), right = o.At(c + 1, r);
+      if (left >= 0 && right >= 0 && !placed[static_cast<size_t>(left)].arrowhead &&
+          !placed[static_cast<size_t>(right)].arrowhead) {
+        return false;
+      }
+    }
     if (!keepApart) continue;
     for (const int side : {-1, 1}) {
       const int beside = o.At(c + side, r);
