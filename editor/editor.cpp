@@ -109,11 +109,11 @@ void ShowPasteNotice(const Editor& e, const PasteOutcome& pasted, bool cut) {
   const size_t split = pasted.splitLines, dropped = pasted.droppedChars;
   if (split == 1) lines.emplace_back(" 1 línea pegada tenía más de 77 caracteres: se ha partido. ");
   if (split > 1) {
-    lines.push_back(" " + std::to_string(split) + " líneas pegadas tenían más de 77 caracteres: se han partido. ");
+    lines.emplace_back(" ").append(std::to_string(split)).append(" líneas pegadas tenían más de 77 caracteres: se han partido. ");
   }
   if (dropped == 1) lines.emplace_back(" Se ha omitido 1 carácter que el editor no admite. ");
   if (dropped > 1) {
-    lines.push_back(" Se han omitido " + std::to_string(dropped) + " caracteres que el editor no admite. ");
+    lines.emplace_back(" Se han omitido ").append(std::to_string(dropped)).append(" caracteres que el editor no admite. ");
   }
   if (lines.empty()) return;
   lines.emplace_back(kPressAKey);

@@ -525,7 +525,7 @@ std::string TableRow(const std::string& folder, const CaseSet& set, const Studen
 std::string CsvHeader(const CaseSet& set) {
   std::string header = "carpeta,estado,errores";
   for (const Case& c : set.cases) {
-    header += "," + CsvField(c.name) + "," + CsvField(c.name + " (instrucciones)");
+    header.append(",").append(CsvField(c.name)).append(",").append(CsvField(c.name + " (instrucciones)"));
   }
   return header + ",aciertos,casos,instrucciones";
 }
@@ -536,42 +536,49 @@ std::string CsvRow(const std::string& folder, const CaseSet& set, const StudentR
   else if (r.status == StudentStatus::Assembled) row += "0";
   for (size_t k = 0; k < set.cases.size(); ++k) {
     if (k < r.cases.size()) {
-      row += "," + CsvField(VerdictText(r.cases[k])) + ",";
+      row.append(",").append(CsvField(VerdictText(r.cases[k]))).append(",");
       if (r.cases[k].verdict != Verdict::MissingLabel) row += std::to_string(r.cases[k].executed);
     } else {
       row += ",,";
     }
   }
-  row += "," + std::to_string(Passed(r)) + "," + std::to_string(set.cases.size()) + ",";
+  row.append(",").append(std::to_string(Passed(r))).append(",").append(std::to_string(set.cases.size())).append(",");
   if (r.status == StudentStatus::Assembled) row += std::to_string(Executed(r));
   return row;
 }
 
+// Appends each part in turn: GCC 12 at -O3 takes long chains of + on strings for overlapping
+// copies (GCC bug 105329).
+template <typename... Parts>
+void Append(std::string& out, const Parts&... parts) {
+  (out.append(parts), ...);
+}
+
 std::string JsonReport(const CaseSet& set, const std::vector<std::string>& folders,
                        const std::vector<StudentResult>& results) {
-  std::string out = "{\"programa\":" + JsonString(set.program) + ",\"pasos\":" + std::to_string(set.steps) +
-                    ",\"casos\":[";
-  for (size_t k = 0; k < set.cases.size(); ++k) out += (k ? "," : "") + JsonString(set.cases[k].name);
+  std::string out;
+  Append(out, "{\"programa\":", JsonString(set.program), ",\"pasos\":", std::to_string(set.steps), ",\"casos\":[");
+  for (size_t k = 0; k < set.cases.size(); ++k) Append(out, k ? "," : "", JsonString(set.cases[k].name));
   out += "],\"alumnos\":[";
   for (size_t i = 0; i < results.size() && i < folders.size(); ++i) {
     const StudentResult& r = results[i];
-    out += std::string(i ? "," : "") + "{\"carpeta\":" + JsonString(folders[i]) + ",\"estado\":\"" +
-           std::string(StatusKey(r.status)) + "\",\"texto\":" + JsonString(StatusText(set, r)) +
-           ",\"errores\":" + std::to_string(r.errors) + ",\"casos\":[";
+    Append(out, i ? "," : "", "{\"carpeta\":", JsonString(folders[i]), ",\"estado\":\"", StatusKey(r.status),
+           "\",\"texto\":", JsonString(StatusText(set, r)), ",\"errores\":", std::to_string(r.errors), ",\"casos\":[");
     for (size_t k = 0; k < r.cases.size() && k < set.cases.size(); ++k) {
       const CaseResult& c = r.cases[k];
-      out += std::string(k ? "," : "") + "{\"caso\":" + JsonString(set.cases[k].name) + ",\"resultado\":\"" +
-             std::string(VerdictKey(c.verdict)) + "\",\"texto\":" + JsonString(VerdictText(c)) +
-             ",\"instrucciones\":" + std::to_string(c.executed) + ",\"encontrado\":[";
+      Append(out, k ? "," : "", "{\"caso\":", JsonString(set.cases[k].name), ",\"resultado\":\"", VerdictKey(c.verdict),
+             "\",\"texto\":", JsonString(VerdictText(c)), ",\"instrucciones\":", std::to_string(c.executed),
+             ",\"encontrado\":[");
       for (size_t w = 0; w < c.wrong.size(); ++w) {
-        out += std::string(w ? "," : "") + "{\"destino\":" + JsonString(c.wrong[w].target) +
-               ",\"valor\":" + std::to_string(c.wrong[w].found) + ",\"esperado\":" + std::to_string(c.wrong[w].expected) + "}";
+        Append(out, w ? "," : "", "{\"destino\":", JsonString(c.wrong[w].target), ",\"valor\":",
+               std::to_string(c.wrong[w].found), ",\"esperado\":", std::to_string(c.wrong[w].expected), "}");
       }
       out += "]}";
     }
-    out += "],\"aciertos\":" + std::to_string(Passed(r)) + ",\"instrucciones\":" + std::to_string(Executed(r)) + "}";
+    Append(out, "],\"aciertos\":", std::to_string(Passed(r)), ",\"instrucciones\":", std::to_string(Executed(r)), "}");
   }
-  return out + "]}";
+  out += "]}";
+  return out;
 }
 
 bool ParseCsv(std::string_view text, std::vector<std::vector<std::string>>& records) {

@@ -337,9 +337,10 @@ class ProgressBar {
     last_ = now;
     constexpr size_t kWidth = 30;
     const size_t filled = total_ == 0 ? kWidth : done * kWidth / total_;
-    const std::string line = "\r" + std::string(kProgress) + "[" + std::string(filled, '#') +
-                             std::string(kWidth - filled, ' ') + "] " + std::to_string(done) + "/" +
-                             std::to_string(total_);
+    // Appended piece by piece: GCC 12 at -O3 takes a chain of + on strings for overlapping copies.
+    std::string line = "\r";
+    line.append(kProgress).append("[").append(filled, '#').append(kWidth - filled, ' ').append("] ");
+    line.append(std::to_string(done)).append("/").append(std::to_string(total_));
     width_ = line.size();
     Print(stderr, line);
     fflush(stderr);
@@ -541,7 +542,7 @@ int Merge(const Options& o) {
   }
   auto line = [](const std::vector<std::string>& fields) {
     std::string out;
-    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + tools::CsvQuoted(fields[i]);
+    for (size_t i = 0; i < fields.size(); ++i) out.append(i ? "," : "").append(tools::CsvQuoted(fields[i]));
     return out;
   };
   std::vector<std::string> lines = {line(header)};
