@@ -1,6 +1,7 @@
 // The data path view in the real program on a pseudo-terminal that shows no pixels: the
 // braille picture, one phase per Enter, and the text screen back as it was.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <string>
 #include <vector>
@@ -225,6 +226,45 @@ TEST_F(DataPathView, PixelTerminalsGetThePictureAndTheTextScreenBack) {
       EXPECT_NE(s.output.find("\x1b_Ga=d,d=I,i=7301"), std::string::npos) << "the picture is removed";
     }
   }
+}
+
+// The terminal's size in cells and in pixels, as a terminal window sets it (SIGWINCH follows).
+void SetSize(e2e::Session& s, int columns, int rows, int width, int height) {
+  e2e::ResizeScreen(s.screen, columns, rows);
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_xpixel = static_cast<unsigned short>(width);
+  ws.ws_ypixel = static_cast<unsigned short>(height);
+  ioctl(s.master, TIOCSWINSZ, &ws);
+}
+
+size_t Count(const std::string& haystack, const std::string& needle, size_t from) {
+  size_t n = 0;
+  for (size_t at = haystack.find(needle, from); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(DataPathView, SixelOnADefaultXtermIsShrunkAndSaysSoAndAResizeDrawsItAgain) {
+  e2e::Session s;
+  StartSimulator(s, "\x1b[?62;4c");
+  SetSize(s, 80, 25, 484, 329);  // xterm's 6 x 13 font
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  const size_t before = s.output.size();
+  e2e::SendText(s, "r");
+  const std::string small = "\x1bP0;1;0q\"1;1;484;264";
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return Count(s.output, small, before) == 1; })) << s.output.substr(before, 200);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 25).find("Imagen reducida: amplíe la ventana para verla entera.") != std::string::npos; }))
+      << e2e::ScreenText(s);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  // A larger window: the picture whole (twice its size), without the line.
+  const size_t resized = s.output.size();
+  SetSize(s, 110, 30, 1290, 760);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return Count(s.output, "\x1bP0;1;0q\"1;1;1280;700", resized) == 1; }));
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_EQ(s.output.find("Imagen reducida", resized), std::string::npos);
+  for (int phase = 0; phase < 5; ++phase) e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 23).find("0005") != std::string::npos; })) << e2e::ScreenText(s);
 }
 
 // ---- the picture in a window of its own, on an X server of the test's own ----
