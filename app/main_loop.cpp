@@ -2,6 +2,11 @@
 // next; the name prompt and the questions that lead to the editor or to another program.
 #include "app/main_loop.h"
 
+#include <string>
+#include <vector>
+
+#include "app/name_rules.h"
+
 #include "console/execution_menu.h"
 #include "console/main_screen.h"
 #include "datapath/datapath_view.h"
@@ -9,6 +14,7 @@
 #include "machine/machine.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "program/fatal_io.h"
 #include "program/program_files.h"
@@ -25,6 +31,14 @@ constexpr const char* kNotAssembled = " Programa no ensamblado.  ¿ Quiere entra
 constexpr const char* kAnotherAfterNotAssembled =
     "             ¿ Desea cargar otro programa (s/n)?            ";
 constexpr int kNameLength = 12;
+constexpr size_t kBaseLength = 8;
+constexpr const char* kLongNameLead = "  El nombre tiene más de 8 caracteres: el programa será ";
+constexpr const char* kLongNameQuestion = "  ¿ Desea continuar con ese nombre (s/n) ?";
+constexpr const char* kAnotherName = "  Pulse <RC> y escriba otro nombre.";
+constexpr const char* kStaleLead = "  Aviso: la imagen objeto ";
+constexpr const char* kStaleMiddle = " es anterior al texto ";
+constexpr const char* kStaleFolder = "  La carpeta no permite ensamblar de nuevo: se ejecuta la imagen antigua.";
+constexpr const char* kPressEnter = "  Pulse <RC> para continuar.";
 
 [[noreturn]] void EndNormally() {
   platform::ClearScreen();
@@ -40,10 +54,58 @@ bool Ask(const char* text, int column) {
   return toolkit::AskYesNo();
 }
 
+// A box of our own on the main screen, padded to one width, until Enter; the screen is put
+// back afterwards.
+void Notice(const std::vector<std::string>& lines) {
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
+  for (size_t i = 0; i < lines.size(); ++i) toolkit::SetMessageLine(static_cast<int>(i + 1), lines[i] + "  ");
+  toolkit::ShowCentredBox(1, 80, 1, 25, static_cast<int>(lines.size()));
+  toolkit::ReadKeyAmong("\r");
+  toolkit::RestoreScreen();
+}
+
+bool AskOwn(const std::vector<std::string>& lines) {
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
+  for (size_t i = 0; i < lines.size(); ++i) toolkit::SetMessageLine(static_cast<int>(i + 1), lines[i] + "  ");
+  toolkit::ShowCentredBox(1, 80, 1, 25, static_cast<int>(lines.size()));
+  const bool yes = toolkit::AskYesNo();
+  toolkit::RestoreScreen();
+  return yes;
+}
+
 void LoadProgram() {
   program::LoadObjectImage();
   program::LoadLinkMap();
   ShowProgramName();
+  if (program::ProgramFiles().ImageOlderThanText) {
+    Notice({kStaleLead + program::ObjectFileName() + kStaleMiddle + program::SourceFileName() + ".", kStaleFolder,
+            "", kPressEnter});
+  }
+}
+
+// The name just typed, checked before anything is opened: a name cut to 8 characters is
+// confirmed, one that matches an existing source only in letter case takes that source,
+// and one that cannot be a program's file is refused. False: ask for a name again.
+bool TakeTypedName() {
+  program::CutProgramName();
+  if (program::ProgramName().size() > kBaseLength &&
+      !AskOwn({kLongNameLead + program::SourceFileName() + ".", kLongNameQuestion})) {
+    return false;
+  }
+  if (platform::KindOfPath(program::SourceFileName()) == platform::PathKind::Missing) {
+    // The DOS programs this one follows found files whatever their case; where several
+    // spellings exist none is guessed, and the name stays a new one.
+    const std::vector<std::string> others = OtherCaseBases(program::BaseName());
+    if (others.size() == 1) program::ProgramName() = others.front();
+  }
+  const std::string problem = NameProblem(program::BaseName());
+  if (!problem.empty()) {
+    Notice({"  " + problem, "", kAnotherName});
+    return false;
+  }
+  return true;
 }
 
 // How a pass ends: with the name prompt, with the same program loaded afresh, or with the end
@@ -122,14 +184,16 @@ void ShowProgramName() {
 }
 
 Answer AskFileName() {
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, kAskName);
-  toolkit::ShowMessageBox(10, 12, 1);
-  toolkit::ReadField(46, 13, kNameLength, toolkit::FieldClass::NameChars);
-  if (toolkit::FieldText().empty()) EndNormally();
-  program::ProgramName() = toolkit::FieldText();
-  toolkit::RestoreScreen();
+  do {
+    toolkit::SaveScreen();
+    toolkit::ClearMessageLines();
+    toolkit::SetMessageLine(1, kAskName);
+    toolkit::ShowMessageBox(10, 12, 1);
+    toolkit::ReadField(46, 13, kNameLength, toolkit::FieldClass::NameChars);
+    if (toolkit::FieldText().empty()) EndNormally();
+    program::ProgramName() = toolkit::FieldText();
+    toolkit::RestoreScreen();
+  } while (!TakeTypedName());
   program::CheckSourceExists();
   if (program::Flags().SourceExists) return Answer::HasSource;
   if (Ask(kNewFile, 12)) return Answer::Edit;

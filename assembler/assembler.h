@@ -24,6 +24,8 @@ const std::vector<ErrorEntry>& ErrorList();
 
 // Pass 1 over BASE.TRK, writing BASE.LNK; then, without errors, pass 2 writing BASE.OBJ.
 // After pass 1 errors BASE.LNK and any BASE.OBJ are deleted; after pass 2 errors BASE.OBJ.
+// An older BASE.OBJ goes before the new BASE.LNK takes its place, so an assembly that a file
+// failure stops never leaves the object image of another link map.
 // Returns the first failing file operation's result (the caller ends the program with it),
 // or 0; the errors of the source are in ErrorList().
 platform::IoResult AssembleProgram(const std::string& baseName);

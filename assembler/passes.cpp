@@ -88,6 +88,14 @@ IoResult AssembleSource(AssemblerState& s, const std::string& baseName) {
     LetGo(s.Source);
     return r;
   }
+  // The new link map takes the old one's place only once no object image is left beside it:
+  // a failure from here on leaves no image at all rather than one of another link map.
+  r = DeleteObjectIfPresent(baseName);
+  if (r != kIoOk) {
+    LetGo(s.LinkFile);
+    LetGo(s.Source);
+    return r;
+  }
   r = platform::CloseRecordFile(s.LinkFile);
   if (r != kIoOk) {
     LetGo(s.Source);

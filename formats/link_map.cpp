@@ -9,6 +9,9 @@ platform::IoResult ReadLinkMap(const std::string& name, std::vector<LinkRecord>&
   if (r != platform::kIoOk) return r;
   uint64_t length = 0;
   r = platform::FileLengthBytes(file, length);
+  // A map longer than any assembly writes (a sparse or foreign file) is refused as a read
+  // failure before anything is allocated for it.
+  if (r == platform::kIoOk && length > kMostLinkMapBytes) r = platform::kIoShortRead;
   // Room for the whole file, the last short record included, which the read then reports.
   const size_t count = static_cast<size_t>((length + kLinkRecordBytes - 1) / kLinkRecordBytes);
   std::vector<uint8_t> bytes;

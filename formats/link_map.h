@@ -20,6 +20,9 @@ struct LinkRecord {
   bool operator==(const LinkRecord&) const = default;
 };
 constexpr size_t kLinkRecordBytes = 5;
+// The longest link map a reader takes: four million lines, far beyond any source the editor
+// or the assembler handles in a session, and small enough to read at once.
+constexpr uint64_t kMostLinkMapBytes = (uint64_t{4} << 20) * kLinkRecordBytes;
 
 inline std::array<uint8_t, kLinkRecordBytes> EncodeLinkRecord(const LinkRecord& r) {
   return {static_cast<uint8_t>(r.LineNo & 0xFF), static_cast<uint8_t>(r.LineNo >> 8),
@@ -30,8 +33,8 @@ inline LinkRecord DecodeLinkRecord(const uint8_t* b) {
 }
 
 // Reads the whole link map `name`, opened for reading only, into `records`; a length that is
-// not a multiple of 5 is a short read. On failure `records` is left as it was and the file is
-// closed.
+// not a multiple of 5, or beyond kMostLinkMapBytes, is a short read. On failure `records` is
+// left as it was and the file is closed.
 platform::IoResult ReadLinkMap(const std::string& name, std::vector<LinkRecord>& records);
 
 // Starts the link map that replaces `name` when `file` is closed whole.

@@ -2,6 +2,8 @@
 // finds them. The probes tell exactly which files exist; a load either fills memory, the
 // link map and the listing exactly from the bytes, or (for a file too short for what it
 // must hold) ends the program through the fatal box with the short-read message.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +108,9 @@ TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
   if (hasObject) fuzz_input::WriteFile("P.OBJ", object);
   if (hasLink) fuzz_input::WriteFile("P.LNK", link);
   if (hasSource) fuzz_input::WriteFile("P.TRK", source);
+  // One time for all three, so that the files count as one assembly of the text.
+  const timespec sameTime[2] = {{1700000000, 0}, {1700000000, 0}};
+  for (const char* name : {"P.OBJ", "P.LNK", "P.TRK"}) utimensat(AT_FDCWD, name, sameTime, 0);
 
   ResetProgram();
   program::CheckSourceExists();

@@ -418,11 +418,11 @@ PathKind KindOfPath(const std::string& name) {
     // The name's own folder may be missing too; then nothing can be created there.
     struct stat folder {};
     const std::string dir = DirectoryOf(name);
-    if (::stat(dir.c_str(), &folder) != 0) return errno == ENOENT || errno == ENOTDIR ? PathKind::MissingFolder : PathKind::Other;
+    if (::stat(dir.c_str(), &folder) != 0) return errno == ENOENT || errno == ENOTDIR ? PathKind::MissingFolder : PathKind::Unreachable;
     return S_ISDIR(folder.st_mode) ? PathKind::Missing : PathKind::MissingFolder;
   }
   if (errno == ENOTDIR) return PathKind::MissingFolder;
-  return PathKind::Other;
+  return PathKind::Unreachable;
 }
 
 bool ModificationTime(const std::string& name, int64_t& nanoseconds) {
@@ -434,6 +434,12 @@ bool ModificationTime(const std::string& name, int64_t& nanoseconds) {
 
 bool FolderOfFileWritable(const std::string& name) {
   return ::access(DirectoryOf(ResolveTarget(name)).c_str(), W_OK | X_OK) == 0;
+}
+
+bool CanReplace(const std::string& name) {
+  const std::string target = ResolveTarget(name);
+  if (::access(DirectoryOf(target).c_str(), W_OK | X_OK) != 0) return false;
+  return ::access(target.c_str(), F_OK) != 0 || ::access(target.c_str(), W_OK) == 0;
 }
 
 // ---- faults ----

@@ -98,7 +98,8 @@ enum class PathKind {
   MissingFolder,  // the folder the name lies in does not exist (or is not a folder)
   RegularFile,
   Folder,
-  Other,          // a FIFO, a device, a socket, or a name that cannot be looked at
+  Other,          // a FIFO, a device, a socket
+  Unreachable,    // a name that cannot be looked at (no permission on its folder, a loop)
 };
 PathKind KindOfPath(const std::string& name);
 
@@ -108,6 +109,9 @@ bool ModificationTime(const std::string& name, int64_t& nanoseconds);
 
 // Whether a new file could be made in the folder of `name` (where a link leads).
 bool FolderOfFileWritable(const std::string& name);
+// Whether a replacing writer could take `name`'s place: its folder takes new files and the
+// file, where there is one, may be written.
+bool CanReplace(const std::string& name);
 
 // Fault injection. Every operation above that touches the system counts as one; the plan
 // makes operation number `failAt` (from 1) fail, once or from then on.

@@ -67,6 +67,7 @@ struct TerminalState {
   size_t exitSequenceLength = 0;
   // Every signal the backend handles (resize, ending from outside, crash, and SIGXFSZ),
   // with what was there before, by signal number.
+  sigset_t endingMask{};  // every signal that ends the program from outside
   int handled[NSIG] = {};
   int handledCount = 0;
   struct sigaction previous[NSIG] = {};
@@ -143,7 +144,8 @@ void Reraise(int signal) {
 // from outside: unsaved work is rescued, everything is shut down in
 // order, and the program ends by the signal, as the shell expects.
 void OnTermination(int signal) {
-  if (gEnding) _exit(128 + signal);
+  // Already on the way out (a crash, or the terminal lost): end by this signal at once.
+  if (gEnding) Reraise(signal);
   gEnding = 1;
   RunRescueHook();
   RunShutdownHooks();
@@ -186,6 +188,7 @@ void InstallSignals() {
   sigset_t mask;
   sigemptyset(&mask);
   for (int t : ending) sigaddset(&mask, t);
+  gTerm.endingMask = mask;
   sigaddset(&mask, SIGWINCH);
   gTerm.handledCount = 0;
 
@@ -347,6 +350,9 @@ void Repaint(const ConsoleState& console) {
 
 // The terminal is gone (hang-up, or its input closed): nothing can be typed any more.
 [[noreturn]] void TerminalLost() {
+  // The hang-up the kernel sends as well must not cut the rescue short: it waits until the
+  // end, which it then is.
+  sigprocmask(SIG_BLOCK, &gTerm.endingMask, nullptr);
   gEnding = 1;
   RunRescueHook();
   RunShutdownHooks();

@@ -96,7 +96,11 @@ void ReadField(int column, int row, int maxLength, FieldClass cls) {
   platform::GotoXY(column, row);
   uint8_t k = platform::ReadKey();
   while (k != platform::kKeyEnter && k != platform::kKeyEsc) {
-    if (InClass(k, cls) && static_cast<int>(s.size()) < maxLength) {
+    if (k == 0 && cls == FieldClass::NameChars) {
+      // An extended key (an arrow, Home, Del, a function key) types nothing into a name:
+      // its scan code would read as a letter.
+      platform::ReadKey();
+    } else if (InClass(k, cls) && static_cast<int>(s.size()) < maxLength) {
       s += static_cast<char>(k);
       platform::GotoXY(column, row);
       platform::Write(s);

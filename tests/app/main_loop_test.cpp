@@ -1,6 +1,8 @@
 // The main loop on the headless console: the name prompt, the questions for new and
 // unassembled programs, loading with the name on row 25, and what leaving the simulator does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -45,10 +47,11 @@ class MainLoop : public ::testing::Test {
   // An assembled program: CLR, then a HALT whose address field tells programs apart.
   void Assembled(const std::string& base, uint16_t tag) {
     testing_support::WriteBytes(dir_ / (base + ".TRK"), "\tCLR\r\n\tHALT\r\n");
-    testing_support::WriteBytes(dir_ / (base + ".OBJ"),
-                                Word(05000) + Word(static_cast<uint16_t>(07000 | tag)) + std::string(1020, '\0'));
+    // In the order of an assembly: the link map, then the object image.
     testing_support::WriteBytes(dir_ / (base + ".LNK"),
                                 std::string("\1\0\0\0\1\2\0\1\0\1", 10));
+    testing_support::WriteBytes(dir_ / (base + ".OBJ"),
+                                Word(05000) + Word(static_cast<uint16_t>(07000 | tag)) + std::string(1020, '\0'));
   }
   void Run(const std::string& keys) {
     platform::HeadlessKeys(keys);
@@ -93,8 +96,9 @@ TEST_F(MainLoop, AnEmptyNameEndsTheProgramWithZero) {
 
 TEST_F(MainLoop, TheNamePromptTakesTwelveCharacters) {
   Assembled("ABCDEFGH", 1);
-  Run("ABCDEFGHIJKLMN\rs");
+  Run("ABCDEFGHIJKLMN\rss");  // yes to the cut name, then Salir
   EXPECT_EQ(program::ProgramName(), "ABCDEFGHIJKL");
+  EXPECT_TRUE(Shown("El nombre tiene más de 8 caracteres: el programa será ABCDEFGH.TRK."));
   const auto& prompt = Recorded().atRead[0];
   EXPECT_TRUE(RowContains(prompt[13], "│Nombre del fichero fuente (.TRK) :                        │"));
   // Loaded: the name on row 25, ending at column 76, and the program in memory.
@@ -206,6 +210,80 @@ TEST_F(MainLoop, EveryWayThroughTheEditor) {
     }
     TearDown();
   }
+}
+
+// ---- names as students type them ----
+
+// Where no file has the exact name, the one source whose name differs only in letter case is
+// taken; the exact spelling always wins, and several spellings are not guessed between.
+TEST_F(MainLoop, ANameFindsItsSourceWhateverTheCase) {
+  const struct {
+    const char* what;
+    std::vector<std::string> bases;  // assembled programs on disk
+    std::string keys;
+    const char* name;  // ProgramName at the end
+    const char* shown;
+  } cases[] = {
+      {"only another case", {"SUMA"}, "suma\rs", "SUMA", "Programa : SUMA.TRK"},
+      {"mixed case typed", {"SUMA"}, "sUmA.trk\rs", "SUMA", "Programa : SUMA.TRK"},
+      {"the exact spelling wins", {"SUMA", "suma"}, "suma\rs", "suma", "Programa : suma.TRK"},
+      {"in a folder typed with the name", {"sub/SUMA"}, "sub/suma\rs", "sub/SUMA", "Programa : sub/SUMA.TRK"},
+      {"several spellings: a new name", {"SUMA", "Suma"}, "suma\rnn", "suma", "Archivo nuevo."},
+  };
+  std::filesystem::create_directory(dir_.path / "sub");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path)) {
+      if (entry.is_regular_file()) std::filesystem::remove(entry.path());
+    }
+    for (const std::string& base : c.bases) Assembled(base, 1);
+    program::ResetProgramNames();
+    testing_support::UseRecordingConsole();
+    Run(c.keys);
+    EXPECT_EQ(program::ProgramName(), c.name);
+    EXPECT_TRUE(Shown(c.shown));
+  }
+}
+
+// PRACTICA01 and PRACTICA02 are both PRACTICA.TRK: the cut name is shown and confirmed.
+TEST_F(MainLoop, ANameCutTo8CharactersIsShownAndConfirmed) {
+  Assembled("PRACTICA", 4);
+  Run("PRACTICA02\rn" "PRACTICA01\rs" "s");
+  EXPECT_EQ(program::ProgramName(), "PRACTICA01");
+  EXPECT_TRUE(Shown("El nombre tiene más de 8 caracteres: el programa será PRACTICA.TRK."));
+  int prompts = 0;
+  for (const auto& page : Recorded().atRead) prompts += RowContains(page[13], "Nombre del fichero fuente (.TRK) :") ? 1 : 0;
+  EXPECT_GE(prompts, 2) << "no" << " asks for a name again";
+  EXPECT_TRUE(RowContains(Recorded().atRead.back()[8], "7004│HALT"));
+}
+
+// A name that cannot be a program's file gets a box and the prompt again; nothing is opened
+// (a FIFO would block the open) and the program goes on.
+TEST_F(MainLoop, ANameThatCannotBeAProgramGetsABoxAndThePromptAgain) {
+  Assembled("P", 2);
+  ASSERT_EQ(mkfifo((dir_.path / "F.TRK").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir_.path / "C.TRK");
+  std::filesystem::create_directory(dir_.path / "O.OBJ");
+  testing_support::WriteBytes(dir_ / "O.TRK", "");
+  ASSERT_EQ(symlink("/dev/null", (dir_.path / "D.TRK").c_str()), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"F", "F.TRK no es un fichero normal (tubería o dispositivo)."},
+      {"D", "D.TRK no es un fichero normal (tubería o dispositivo)."},
+      {"C", "C.TRK es una carpeta, no un fichero de programa."},
+      {"O", "O.OBJ es una carpeta, no un fichero de programa."},
+      {"nada/X", "La carpeta de nada/X.TRK no existe."},
+  };
+  for (const auto& [typed, box] : cases) {
+    SCOPED_TRACE(typed);
+    program::ResetProgramNames();
+    testing_support::UseRecordingConsole();
+    Run(std::string(typed) + "\r" + "x\r" + "P\rs");  // only Enter closes the box
+    EXPECT_TRUE(Shown(box));
+    EXPECT_TRUE(Shown("Pulse <RC> y escriba otro nombre."));
+    EXPECT_EQ(program::ProgramName(), "P");
+    EXPECT_FALSE(Shown("ERROR FATAL"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.path / "nada"));
 }
 
 }  // namespace

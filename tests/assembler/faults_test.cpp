@@ -94,10 +94,11 @@ const std::vector<std::string> kPrograms[] = {
 
 using platform::FaultKind;
 // Operations of pass 1 for the two-line programs: 1 create the link map, 2 open the source,
-// 3 and 5 read the lines, 4 and 6 write their records, 7-9 flush, close and put the link map
-// in place, 10 close the source. Pass 2: 11 create the image, 12 write the zeros, 13 position
-// at the word, then the word (14) or its error's look-up in the link map (14-16), and three
-// operations to put the image in place.
+// 3 and 5 read the lines, 4 and 6 write their records, 7 look for an older object image (and,
+// where there is one, 8 close it and 9 delete it), then flush, close and put the link map in
+// place, and close the source. Pass 2 (no older image): 12 create the image, 13 write the
+// zeros, 14 position at the word, then the word (15) or its error's look-up in the link map
+// (15-17), and three operations to put the image in place.
 const NamedFault kNamedFaults[] = {
     // pass 1
     {"create link map", 0, 1, FaultKind::Errno, EACCES, 5, -1, -1},
@@ -106,30 +107,33 @@ const NamedFault kNamedFaults[] = {
     {"write first record", 0, 4, FaultKind::Errno, ENOSPC, 101, -1, -1},
     {"read second line", 0, 5, FaultKind::Errno, EIO, 162, -1, -1},
     {"short write of a record", 0, 6, FaultKind::ShortWrite, 0, 101, -1, -1},
-    {"flush link map", 0, 7, FaultKind::Errno, EIO, 162, -1, -1},
-    {"close link map", 0, 8, FaultKind::Errno, EIO, 162, -1, -1},
-    {"put link map in place", 0, 9, FaultKind::Errno, EACCES, 5, -1, -1},
-    {"close source", 0, 10, FaultKind::Errno, EIO, 162, 10, -1},
+    {"look for an older image", 0, 7, FaultKind::Errno, EMFILE, 4, -1, -1},
+    {"flush link map", 0, 8, FaultKind::Errno, EIO, 162, -1, -1},
+    {"close link map", 0, 9, FaultKind::Errno, EIO, 162, -1, -1},
+    {"put link map in place", 0, 10, FaultKind::Errno, EACCES, 5, -1, -1},
+    {"close source", 0, 11, FaultKind::Errno, EIO, 162, 10, -1},
     // pass 2
-    {"create object image", 0, 11, FaultKind::Errno, EACCES, 5, 10, -1},
-    {"write the zero image", 0, 12, FaultKind::Errno, ENOSPC, 101, 10, -1},
-    {"short write of the zero image", 0, 12, FaultKind::ShortWrite, 0, 101, 10, -1},
-    {"position at the word", 0, 13, FaultKind::Errno, EINVAL, 12, 10, -1},
-    {"write the word", 0, 14, FaultKind::Errno, ENOSPC, 101, 10, -1},
-    {"flush object image", 0, 15, FaultKind::Errno, EIO, 162, 10, -1},
-    {"put object image in place", 0, 17, FaultKind::Errno, EROFS, 5, 10, -1},
+    {"create object image", 0, 12, FaultKind::Errno, EACCES, 5, 10, -1},
+    {"write the zero image", 0, 13, FaultKind::Errno, ENOSPC, 101, 10, -1},
+    {"short write of the zero image", 0, 13, FaultKind::ShortWrite, 0, 101, 10, -1},
+    {"position at the word", 0, 14, FaultKind::Errno, EINVAL, 12, 10, -1},
+    {"write the word", 0, 15, FaultKind::Errno, ENOSPC, 101, 10, -1},
+    {"flush object image", 0, 16, FaultKind::Errno, EIO, 162, 10, -1},
+    {"put object image in place", 0, 18, FaultKind::Errno, EROFS, 5, 10, -1},
+    // an older image goes before the new link map takes its place; a failure there keeps
+    // the older pair as it was
+    {"look for the old image", 1, 7, FaultKind::Errno, EMFILE, 4, -1, 1024},
+    {"old image taken as absent", 1, 7, FaultKind::Errno, ENOENT, 0, -1, -1},
+    {"close the old image", 1, 8, FaultKind::Errno, EIO, 162, -1, 1024},
+    {"delete the old image", 1, 9, FaultKind::Errno, EACCES, 5, -1, 1024},
     // after errors of pass 1
-    {"delete link map", 1, 11, FaultKind::Errno, EACCES, 5, 10, 1024},
-    {"look for the old image", 1, 12, FaultKind::Errno, EMFILE, 4, -1, 1024},
-    {"old image taken as absent", 1, 12, FaultKind::Errno, ENOENT, 0, -1, 1024},
-    {"close the old image", 1, 13, FaultKind::Errno, EIO, 162, -1, 1024},
-    {"delete the old image", 1, 14, FaultKind::Errno, EACCES, 5, -1, 1024},
+    {"delete link map", 1, 14, FaultKind::Errno, EACCES, 5, 10, -1},
     // the line of a faulty word, read back from the link map
-    {"reopen link map", 2, 14, FaultKind::Errno, EMFILE, 4, 10, -1},
-    {"read link map", 2, 15, FaultKind::Errno, EIO, 162, 10, -1},
-    {"close link map after reading", 2, 16, FaultKind::Errno, EIO, 162, 10, -1},
-    {"flush object image after errors", 2, 17, FaultKind::Errno, EIO, 162, 10, -1},
-    {"delete object image", 2, 22, FaultKind::Errno, EACCES, 5, 10, 1024},
+    {"reopen link map", 2, 15, FaultKind::Errno, EMFILE, 4, 10, -1},
+    {"read link map", 2, 16, FaultKind::Errno, EIO, 162, 10, -1},
+    {"close link map after reading", 2, 17, FaultKind::Errno, EIO, 162, 10, -1},
+    {"flush object image after errors", 2, 18, FaultKind::Errno, EIO, 162, 10, -1},
+    {"delete object image", 2, 23, FaultKind::Errno, EACCES, 5, 10, 1024},
 };
 
 class NamedFaults : public AssemblyTest, public ::testing::WithParamInterface<NamedFault> {};
@@ -151,8 +155,8 @@ TEST_P(NamedFaults, StopsThereWithTheCode) {
   }
 }
 
-// A failed assembly leaves the files of the one before it whole: here an older complete
-// assembly stays loadable after the new link map's write fails halfway.
+// A failed assembly leaves the files of the one before it whole, or no object image at all:
+// never the earlier image beside the new link map, which would simulate another program.
 TEST_F(AssemblyTest, AFailedAssemblyKeepsTheEarlierFilesWhole) {
   WriteSource({"      LD /X", "X     DATA 7", "      END"});
   ASSERT_EQ(assembler::AssembleProgram(state, Base()), platform::kIoOk);
@@ -169,11 +173,15 @@ TEST_F(AssemblyTest, AFailedAssemblyKeepsTheEarlierFilesWhole) {
     EXPECT_NE(r, platform::kIoOk) << "operation " << k;
     const auto linkNow = LinkBytes();
     const auto objectNow = ObjectBytes();
-    // Pass 1 failed: both files are the earlier ones; pass 2 failed: the new link map
-    // and the earlier image.
-    ASSERT_TRUE(linkNow && objectNow) << "operation " << k;
-    EXPECT_TRUE(*linkNow == *link || linkNow->size() == 4 * 5) << "operation " << k;
-    EXPECT_EQ(*objectNow, *object) << "operation " << k;
+    // Before the earlier image went: both files are the earlier ones. After: no image, and
+    // the earlier link map or the new one.
+    if (objectNow) {
+      EXPECT_EQ(*objectNow, *object) << "operation " << k;
+      ASSERT_TRUE(linkNow) << "operation " << k;
+      EXPECT_EQ(*linkNow, *link) << "operation " << k;
+    } else if (linkNow) {
+      EXPECT_TRUE(*linkNow == *link || linkNow->size() == 4 * 5) << "operation " << k;
+    }
   }
 }
 
@@ -194,7 +202,7 @@ TEST_F(AssemblyTest, FailureReachesTheFatalErrorBox) {
         platform::ConsoleBackend b = platform::HeadlessBackend();
         b.waitForKey = +[] { fprintf(stderr, "box:%s|", platform::RowText(13).c_str()); };
         platform::SetConsoleBackend(b);
-        platform::SetFaultPlan({12, platform::FaultKind::ShortWrite, 0, false});
+        platform::SetFaultPlan({13, platform::FaultKind::ShortWrite, 0, false});  // the zero image
         program::CheckIo(assembler::AssembleProgram(Base()));
       },
       ::testing::ExitedWithCode(1), "box:.*\\*\\*\\* ERROR FATAL \\*\\*\\* : Disco lleno\\.");

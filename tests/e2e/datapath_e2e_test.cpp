@@ -26,13 +26,14 @@ void WriteProgram(const testing_support::ScratchDir& dir) {
     object[i * 2] = static_cast<char>(words[i] & 0xFF);
     object[i * 2 + 1] = static_cast<char>(words[i] >> 8);
   }
-  testing_support::WriteBytes(dir.path / "VISTA.OBJ", object);
   std::string link;
   for (uint16_t line = 1; line <= 6; ++line) {
     const uint16_t address = line <= 5 ? line - 1 : 5;
     link += {static_cast<char>(line), 0, static_cast<char>(address), 0, static_cast<char>(line <= 5 ? 1 : 0)};
   }
+  // In the order of an assembly, so that the times say the image belongs to the text.
   testing_support::WriteBytes(dir.path / "VISTA.LNK", link);
+  testing_support::WriteBytes(dir.path / "VISTA.OBJ", object);
 }
 
 bool Braille(const std::string& text) {

@@ -141,6 +141,18 @@ TEST_F(EditorE2E, NewProgramTypedAssembledFixedAndSimulated) {
   Press(e2e::Key::Esc);
   ASSERT_TRUE(Row(14, "│  ¿ Salvar el archivo. ? (s/n)  │")) << e2e::ScreenText(s);
   Press(e2e::Key::Del);
+  // Saved after the assembly: its object image no longer belongs to the text, so the
+  // program is not assembled until F3 runs again.
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
+  Type("s");
+  ASSERT_TRUE(Row(2, "│; fin         LD   /X")) << e2e::ScreenText(s);
+  Press(e2e::Key::F3);
+  ASSERT_TRUE(Row(11, "│ Ensamblado correcto. <ESC> para volver a editar. │")) << e2e::ScreenText(s);
+  Press(e2e::Key::Esc);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 11) == kBlankWindowRow; })) << e2e::ScreenText(s);
+  Press(e2e::Key::Esc);
+  ASSERT_TRUE(Row(14, "│  ¿ Salvar el archivo. ? (s/n)  │")) << e2e::ScreenText(s);
+  Type("n");
   // The simulator with the program just assembled.
   ASSERT_TRUE(Row(25, "Programa : PRUEBA.TRK")) << e2e::ScreenText(s);
   ASSERT_TRUE(Row(2, "EJECUCION"));

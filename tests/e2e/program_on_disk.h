@@ -40,9 +40,10 @@ inline void WriteProgram(const testing_support::ScratchDir& dir, const std::stri
   for (auto [a, w] : data) memory[a] = w;
   std::string object;
   for (uint16_t w : memory) object += Le16(w);
+  // In the order of an assembly, so that the times say the image belongs to the text.
   testing_support::WriteBytes(dir / (base + ".TRK"), source);
-  testing_support::WriteBytes(dir / (base + ".OBJ"), object);
   testing_support::WriteBytes(dir / (base + ".LNK"), link);
+  testing_support::WriteBytes(dir / (base + ".OBJ"), object);
 }
 
 }  // namespace e2e_programs

@@ -1,5 +1,7 @@
-// The real program on a pseudo-terminal, the way students lose work: hang-up after hang-up,
-// a folder that cannot take the rescue, keys typed at the size notice.
+// The real program on a pseudo-terminal, the way students lose work or get another program's
+// code: hang-up after hang-up, a folder that cannot take the rescue, names typed in lower
+// case or too long or naming a FIFO, a save without assembling, an assembly stopped in its
+// second pass, a huge link map, keys typed at the size notice, a dumb terminal.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/program_on_disk.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/platform/test_dir.h"
 
@@ -176,6 +179,133 @@ TEST_F(WorkKept, ADumbTerminalGetsAMessageAndExitCode2) {
   EXPECT_EQ(e2e::ExitCode(S()), 2);
   EXPECT_NE(S().output.find("no puede situar el cursor"), std::string::npos) << S().output;
   EXPECT_EQ(S().output.find("\x1b"), std::string::npos) << "escape sequences sent to a dumb terminal";
+}
+
+// ---- names ----
+
+TEST_F(WorkKept, LowerCaseSumaOpensSumaTrk) {
+  e2e_programs::WriteProgram(dir, "SUMA", {e2e_programs::Code("        HALT", e2e_programs::Op(e2e_programs::HALT))});
+  Start();
+  Greeted();
+  Name("suma");
+  ASSERT_TRUE(Row(25, "Programa : SUMA.TRK")) << e2e::ScreenText(S());
+  EXPECT_FALSE(Exists("suma.TRK"));
+  e2e::SendText(S(), "s");
+  ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
+}
+
+TEST_F(WorkKept, Practica02AsksBeforeItBecomesPracticaTrk) {
+  testing_support::WriteBytes(dir.path / "PRACTICA.TRK", "; la primera\r\n");
+  Start();
+  Greeted();
+  Name("PRACTICA02");
+  ASSERT_TRUE(e2e::WaitFor(S(), [&] {
+    return e2e::ScreenText(S()).find("El nombre tiene más de 8 caracteres: el programa será PRACTICA.TRK.") != std::string::npos;
+  })) << e2e::ScreenText(S());
+  e2e::SendText(S(), "n");
+  Name("P2");
+  ASSERT_TRUE(Row(13, "Archivo nuevo.")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "nn");
+  ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
+  EXPECT_EQ(File("PRACTICA.TRK"), "; la primera\r\n");
+}
+
+TEST_F(WorkKept, AFifoNameGetsItsBoxAndNeverHangs) {
+  ASSERT_EQ(mkfifo((dir.path / "TUBO.TRK").c_str(), 0644), 0);
+  Start();
+  Greeted();
+  Name("TUBO");
+  ASSERT_TRUE(e2e::WaitFor(S(), [&] {
+    return e2e::ScreenText(S()).find("TUBO.TRK no es un fichero normal (tubería o dispositivo).") != std::string::npos;
+  })) << e2e::ScreenText(S());
+  e2e::SendKey(S(), e2e::Key::Enter);
+  Name("");
+  ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
+  EXPECT_EQ(e2e::ExitCode(S()), 0);
+}
+
+// ---- what is simulated belongs to the text ----
+
+const std::vector<e2e_programs::Line> kOldSum = {
+    e2e_programs::Code("        LD   /3", e2e_programs::Op(e2e_programs::LD, 3)),
+    e2e_programs::Code("        ADD  /4", e2e_programs::Op(e2e_programs::ADD, 4)),
+    e2e_programs::Code("        HALT", e2e_programs::Op(e2e_programs::HALT)),
+    e2e_programs::Code("        DATA 5", 5),
+    e2e_programs::Code("        DATA 7", 7),
+    {"        END"},
+};
+
+// Saved with F2 and never assembled: the old image is not shown beside the new text.
+TEST_F(WorkKept, F2WithoutF3LeadsToProgramaNoEnsamblado) {
+  e2e_programs::WriteProgram(dir, "P", kOldSum);
+  Start();
+  Greeted();
+  Name("P");
+  ASSERT_TRUE(Row(25, "Programa : P.TRK")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "e");  // Editar/Ensamblar
+  ASSERT_TRUE(Row(2, "│        LD   /3")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "; cambiado");
+  e2e::SendKey(S(), e2e::Key::F2);
+  ASSERT_TRUE(e2e::WaitForKeysRead(S()));
+  e2e::SendKey(S(), e2e::Key::Esc);
+  ASSERT_TRUE(Row(14, "¿ Salvar el archivo. ? (s/n)")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "n");
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.  ¿ Quiere entrar al editor (s/n) ?")) << e2e::ScreenText(S());
+  EXPECT_EQ(e2e::ScreenText(S()).find("0003"), std::string::npos) << "the old image was loaded";
+  e2e::SendText(S(), "nn");
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "nn");
+  ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
+}
+
+// An assembly that a full disk stops in its second pass (here the user's file size limit,
+// 512 bytes, which the 1024-byte image passes) leaves no image of the old program.
+TEST_F(WorkKept, AnAssemblyFailedInPass2IsNeverSimulated) {
+  e2e_programs::WriteProgram(dir, "P", kOldSum);
+  const std::filesystem::path script = dir.path / "limited.sh";
+  testing_support::WriteBytes(script, "#!/bin/sh\nulimit -f 1\nexec \"$TARKINO_UNDER_TEST\"\n");
+  chmod(script.c_str(), 0755);
+  e2e::StartOptions o;
+  o.program = script.string();
+  o.extraEnv = {std::string("TARKINO_UNDER_TEST=") + TARKINO_PROGRAM_UNDER_TEST};
+  Start(o);
+  Greeted();
+  Name("P");
+  ASSERT_TRUE(Row(25, "Programa : P.TRK")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "e");
+  ASSERT_TRUE(Row(2, "│        LD   /3")) << e2e::ScreenText(S());
+  e2e::SendKey(S(), e2e::Key::Del);  // the new text: ADD /4, HALT, ...
+  ASSERT_TRUE(Row(2, "│        ADD  /4")) << e2e::ScreenText(S());
+  e2e::SendKey(S(), e2e::Key::F3);
+  ASSERT_TRUE(Row(13, "*** ERROR FATAL *** : Disco lleno.")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "x");
+  ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
+  EXPECT_EQ(e2e::ExitCode(S()), 1);
+  EXPECT_TRUE(Exists("P.LNK")) << "the new link map is complete";
+  EXPECT_FALSE(Exists("P.OBJ")) << "the old image would be simulated beside the new link map";
+
+  Restart();
+  Start();
+  Greeted();
+  Name("P");
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "nn");
+  ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
+}
+
+// A sparse link map of 100 GB ends in the fatal box of a read failure, not in an abort.
+TEST_F(WorkKept, AHugeLinkMapEndsInTheFatalBox) {
+  e2e_programs::WriteProgram(dir, "P", kOldSum);
+  if (truncate((dir.path / "P.LNK").c_str(), off_t{100} << 30) != 0) GTEST_SKIP() << "no sparse file of 100 GB here";
+  const timespec later[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+  utimensat(AT_FDCWD, (dir.path / "P.OBJ").c_str(), later, 0);  // still one assembly
+  Start();
+  Greeted();
+  Name("P");
+  ASSERT_TRUE(Row(13, "*** ERROR FATAL *** en acceso a periférico.")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "x");
+  ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
+  EXPECT_EQ(e2e::ExitCode(S()), 1);
 }
 
 }  // namespace

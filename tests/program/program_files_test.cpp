@@ -2,6 +2,8 @@
 // failures through the fatal error box.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,8 +96,8 @@ TEST_F(ProgramFiles, ChecksTellWhichFilesExist) {
   for (const Case& c : cases) {
     for (const char* ext : {".TRK", ".OBJ", ".LNK"}) std::filesystem::remove(dir_ / (std::string("ABCDEFGH") + ext));
     if (c.source) WriteBytes(dir_ / "ABCDEFGH.TRK", "");
-    if (c.object) WriteBytes(dir_ / "ABCDEFGH.OBJ", std::string(1024, '\0'));
     if (c.link) WriteBytes(dir_ / "ABCDEFGH.LNK", "");
+    if (c.object) WriteBytes(dir_ / "ABCDEFGH.OBJ", std::string(1024, '\0'));
     Name("ABCDEFGHIJKL.TRK");
     program::CheckSourceExists();
     EXPECT_EQ(program::Flags().SourceExists, c.wantSource) << c.what;
@@ -288,6 +290,59 @@ TEST_F(ProgramFiles, FilesThatCannotBeWrittenLoad) {
                                                std::filesystem::perms::others_read);
   }
   EXPECT_EXIT(LoadReadOnlyProgram(dir_), ::testing::ExitedWithCode(0), "loaded 3584 1 HALT");
+}
+
+// The times of the three files tell whether the image and link map come from the text as it
+// is: a save after the assembly (F2 without F3), or a new link map beside an older image, is
+// not assembled. Equal times are fine: files written within one tick of the clock.
+TEST_F(ProgramFiles, AnImageOlderThanItsTextIsNotAssembled) {
+  const struct {
+    const char* what;
+    time_t source, link, object;
+    bool assembled;
+  } cases[] = {
+      {"one assembly after the save", 100, 200, 300, true},
+      {"all within one tick", 100, 100, 100, true},
+      {"saved after the assembly", 400, 200, 300, false},
+      {"saved between the link map and the image", 250, 200, 300, false},
+      {"a new link map beside an older image", 100, 300, 200, false},
+  };
+  Name("P");
+  for (const auto& c : cases) {
+    WriteBytes(dir_ / "P.TRK", "HALT\r\n");
+    WriteBytes(dir_ / "P.LNK", Link(1, 0, 1));
+    WriteBytes(dir_ / "P.OBJ", std::string(1024, '\0'));
+    for (const auto& [name, when] : {std::pair{"P.TRK", c.source}, {"P.LNK", c.link}, {"P.OBJ", c.object}}) {
+      const timespec t[2] = {{when, 0}, {when, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / name).c_str(), t, 0), 0);
+    }
+    program::CheckAssembled();
+    EXPECT_EQ(program::Flags().IsAssembled, c.assembled) << c.what;
+    EXPECT_FALSE(program::ProgramFiles().ImageOlderThanText) << c.what << ": the folder can assemble it again";
+  }
+  // Nanoseconds count: one apart is newer.
+  const timespec image[2] = {{500, 1}, {500, 1}}, text[2] = {{500, 2}, {500, 2}};
+  utimensat(AT_FDCWD, (dir_ / "P.OBJ").c_str(), image, 0);
+  utimensat(AT_FDCWD, (dir_ / "P.LNK").c_str(), image, 0);
+  utimensat(AT_FDCWD, (dir_ / "P.TRK").c_str(), text, 0);
+  program::CheckAssembled();
+  EXPECT_FALSE(program::Flags().IsAssembled);
+}
+
+// A link map no assembly could write, such as a sparse file of 100 GB, is refused as a read
+// failure before anything is allocated for it.
+TEST_F(ProgramFiles, AHugeLinkMapIsAReadFailureNotACrash) {
+  WriteBytes(dir_ / "P.LNK", "");
+  if (truncate((dir_ / "P.LNK").c_str(), off_t{100} << 30) != 0) GTEST_SKIP() << "no sparse file of 100 GB here";
+  std::vector<formats::LinkRecord> records = {{7, 7, 1}};
+  EXPECT_EQ(formats::ReadLinkMap(dir_ / "P.LNK", records), platform::kIoShortRead);
+  EXPECT_EQ(records.size(), 1u) << "the table is left as it was";
+  // Just past the bound as well; the bound itself reads.
+  ASSERT_EQ(truncate((dir_ / "P.LNK").c_str(), static_cast<off_t>(formats::kMostLinkMapBytes + 5)), 0);
+  EXPECT_EQ(formats::ReadLinkMap(dir_ / "P.LNK", records), platform::kIoShortRead);
+  ASSERT_EQ(truncate((dir_ / "P.LNK").c_str(), static_cast<off_t>(formats::kMostLinkMapBytes)), 0);
+  EXPECT_EQ(formats::ReadLinkMap(dir_ / "P.LNK", records), platform::kIoOk);
+  EXPECT_EQ(records.size(), formats::kMostLinkMapBytes / formats::kLinkRecordBytes);
 }
 
 }  // namespace

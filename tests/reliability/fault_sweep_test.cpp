@@ -4,11 +4,14 @@
 // meets no fault. Every run that meets one shows exactly one error box; the source on disk
 // is always the old text or the new one, whole; no temporary file is ever left behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +34,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/process.h"
+#include "platform/rescue.h"
 #include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
@@ -344,7 +348,9 @@ TEST(FaultSweepAfterwards, TheNextStartOpensTheProgramAfterAFailedAssembly) {
   const fs::path previous = fs::current_path();
   fs::current_path(dir.path);
   const Scenario& assemble = kScenarios[2];
-  const Scenario nextStart{"next start", Entry::MainLoop, "P\r" + kBoxKey + "s" + kBoxKey + "\x1bnS", false};
+  // Simulated: the key after the box leaves with Salir. Not assembled (the new text is newer
+  // than what is left): the editor, left unsaved, then no to both questions, twice.
+  const Scenario nextStart{"next start", Entry::MainLoop, "P\r" + kBoxKey + "s" + kBoxKey + "\x1bnnnnn", false};
   for (uint64_t failAt = 1; failAt < 200; ++failAt) {
     SCOPED_TRACE("disk full at operation " + std::to_string(failAt));
     testing_support::WriteBytes(dir.path / "P.TRK", CrLf(kOldProgram));
@@ -358,6 +364,113 @@ TEST(FaultSweepAfterwards, TheNextStartOpensTheProgramAfterAFailedAssembly) {
                                     << Describe(Contents(dir.path / "P.LNK"));
   }
   fs::current_path(previous);
+}
+
+// The pair of link map and object image: whatever operation of an assembly of a new text
+// fails, in every way, the image left on disk is never the old one beside the new link map,
+// and what the main loop counts as assembled is the new text's own assembly.
+TEST(FaultSweepPair, NoFaultLeavesAnImageOfAnotherLinkMap) {
+  testing_support::ScratchDir dir;
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path);
+  const std::vector<std::string> kNewProgram = {"; nuevo", "        CLR", "        DEC", "        HALT", "        END"};
+  // The new text's own files, from a clean assembly.
+  testing_support::WriteBytes(dir.path / "N.TRK", CrLf(kNewProgram));
+  ASSERT_EQ(assembler::AssembleProgram("N"), platform::kIoOk);
+  const Files fresh{{}, Contents(dir.path / "N.OBJ"), Contents(dir.path / "N.LNK")};
+  int swept = 0, withoutImage = 0;
+  for (const FaultKindCase& kind : kKinds) {
+    for (uint64_t failAt = 1; failAt < 200; ++failAt) {
+      SCOPED_TRACE(std::string(kind.name) + " at operation " + std::to_string(failAt));
+      testing_support::WriteBytes(dir.path / "P.TRK", CrLf(kOldProgram));
+      platform::ClearFaults();
+      assembler::ResetAssembler();
+      ASSERT_EQ(assembler::AssembleProgram("P"), platform::kIoOk);
+      const Files old{{}, Contents(dir.path / "P.OBJ"), Contents(dir.path / "P.LNK")};
+      // The old assembly a while ago, as a student's would be: not within one tick of the
+      // clock of the new save.
+      for (const char* name : {"P.TRK", "P.LNK", "P.OBJ"}) {
+        const timespec earlier[2] = {{1000, 0}, {1000, 0}};
+        utimensat(AT_FDCWD, name, earlier, 0);
+      }
+      testing_support::WriteBytes(dir.path / "P.TRK", CrLf(kNewProgram));
+      assembler::ResetAssembler();
+      platform::SetFaultPlan({failAt, kind.kind, kind.error, false});
+      const platform::IoResult r = assembler::AssembleProgram("P");
+      const bool triggered = platform::FaultTriggered();
+      platform::ClearFaults();
+      if (!triggered) break;
+      ++swept;
+      const Files now{{}, Contents(dir.path / "P.OBJ"), Contents(dir.path / "P.LNK")};
+      if (now.object == old.object) {
+        EXPECT_EQ(now.link, old.link) << "the old image beside another link map";
+      } else if (now.object) {
+        EXPECT_EQ(now.object, fresh.object) << "an image that is neither the old nor the new one";
+        EXPECT_EQ(now.link, fresh.link);
+      } else {
+        ++withoutImage;
+      }
+      program::ResetProgramNames();
+      program::ProgramName() = "P";
+      program::CheckAssembled();
+      if (program::Flags().IsAssembled) {
+        EXPECT_EQ(now.object, fresh.object) << "counted as assembled with another program's image (result "
+                                            << int{r} << ")";
+        EXPECT_EQ(now.link, fresh.link);
+      }
+    }
+  }
+  EXPECT_GT(swept, 40) << "the sweep reached few operations";
+  EXPECT_GT(withoutImage, 0) << "no fault came after the old image went";
+  fs::current_path(previous);
+}
+
+// The rescue under a file size limit (a disk that fills up while it writes): for every limit
+// the text is written whole beside the source, or whole in the state folder, or nowhere;
+// never a partial rescue, never over an earlier one.
+TEST(FaultSweepRescue, EveryLimitLeavesTheTextWholeOrNoFile) {
+  testing_support::ScratchDir dir;
+  const fs::path state = dir.path / "state";
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i) lines.push_back("        ADD  /X        ; linea " + std::to_string(i));
+  const std::string whole = CrLf(lines);
+  testing_support::WriteBytes(dir.path / "P.SAV", "anterior\r\n");
+  int besides = 0, inState = 0, nowhere = 0;
+  for (rlim_t limit = 1; limit < whole.size() + 4096; limit += 7919) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    fs::remove_all(state);
+    fs::remove(dir.path / "P.SA1");
+    const pid_t child = fork();
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);  // as the terminal backend does: the write fails as a value
+      const rlimit r{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &r);
+      platform::PrepareRescue((dir.path / "P").string());
+      _exit(platform::WriteRescue(lines) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const auto beside = Contents(dir.path / "P.SA1");
+    const auto kept = Contents(state / "tarkino/P.SAV");
+    EXPECT_EQ(Contents(dir.path / "P.SAV"), "anterior\r\n");
+    if (WEXITSTATUS(status) == 0) {
+      EXPECT_TRUE((beside == whole) != (kept == whole)) << "the text is whole in exactly one place";
+    }
+    if (beside) {
+      EXPECT_EQ(beside, whole) << "a partial rescue beside the source";
+    }
+    if (kept) {
+      EXPECT_EQ(kept, whole) << "a partial rescue in the state folder";
+    }
+    besides += beside ? 1 : 0;
+    inState += kept ? 1 : 0;
+    nowhere += !beside && !kept ? 1 : 0;
+  }
+  unsetenv("XDG_STATE_HOME");
+  EXPECT_GT(nowhere, 0);
+  EXPECT_GT(besides, 0);
 }
 
 // The count of the whole sweep, for the record.

@@ -64,10 +64,15 @@ TEST_F(Toolkit, EscAndEmptyEnterGiveNothing) {
   EXPECT_EQ(toolkit::FieldText(), "");
 }
 
-TEST_F(Toolkit, ExtendedKeyScanCodeCountsAsACharacter) {
-  platform::HeadlessKeys(platform::ExtendedKey(platform::scan::kUp) + " x\r");
-  toolkit::ReadField(1, 1, 12, toolkit::FieldClass::NameChars);
-  EXPECT_EQ(toolkit::FieldText(), "Hx");  // the blank is not a name character
+// Their scan codes would read as letters (Left as K, Up as H): a name takes none of them.
+TEST_F(Toolkit, ExtendedKeysTypeNothingIntoAName) {
+  using namespace platform::scan;
+  for (uint8_t scan : {kUp, kLeft, kRight, kDown, kHome, kEnd, kDel, kIns, kF1, kF3, kPgUp}) {
+    platform::HeadlessKeys("a" + platform::ExtendedKey(scan) + " x\r");
+    toolkit::ReadField(1, 1, 12, toolkit::FieldClass::NameChars);
+    EXPECT_EQ(toolkit::FieldText(), "ax") << int{scan};  // the blank is not a name character
+    EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
+  }
 }
 
 TEST_F(Toolkit, SnapshotBringsBackCharactersAndColoursNotCursor) {
