@@ -487,3 +487,20 @@ TEST_F(GradeTool, AnInterruptedGradingLeavesNothingBehind) {
     EXPECT_TRUE(empty) << sig << ": " << left;
   }
 }
+
+// Grades that do not reach their file are a failure, not a result.
+TEST_F(GradeTool, ReportsThatCannotBeWrittenEndWithThree) {
+  Student("ana", "MULT.TRK", Example("MULT.TRK"));
+  fs::create_directory(dir.path / "carpeta.csv");
+  ToolRun run = Grade({"--csv", "carpeta.csv", "MULT.CAS", "clase/ana"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "tarkino-grade: carpeta.csv: *** ERROR FATAL *** : Acceso a fichero denegado.   \n");
+  EXPECT_NE(Line(run.out, "clase/ana: ensamblado"), "");  // the lines are still shown
+  EXPECT_TRUE(fs::is_directory(dir.path / "carpeta.csv"));
+
+  const std::string command = "cd " + Quoted(dir.path.string()) + " && " + Quoted(TARKINO_GRADE_TOOL) +
+                              " MULT.CAS clase/ana >/dev/full 2>err.txt";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_EQ(File("err.txt"), "tarkino-grade: *** ERROR FATAL *** : Disco lleno.                 \n");
+}
