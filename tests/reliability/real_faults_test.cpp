@@ -2,7 +2,8 @@
 // mount namespace so that nothing leaks out): a full small tmpfs, an immutable source file,
 // a read-only bind mount, and the program run as an unprivileged user. In each, F2, F3 and
 // the save on leaving show the error box and editing goes on; the source stays byte for
-// byte as it was and no other file appears.
+// byte as it was and no other file appears. In a read-only folder, the older image of a
+// changed text is simulated after its notice, and a hang-up's rescue goes to the state folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -228,5 +230,85 @@ TEST_P(RealFault, SaveAndAssembleShowTheBoxAndTheSourceStaysAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RealFault, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A folder that cannot be written, for real: the older image of a changed text is all there
+// is, so it is simulated after its notice; and a hang-up's rescue goes to the state folder,
+// which the next start names.
+class ReadOnlyFolder : public RealFault {
+ protected:
+  bool MountReadOnly(std::string& why) {
+    if (!PrivateMounts(why)) return false;
+    if (mount(work.c_str(), work.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, work.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      why = std::string("read-only bind mount: ") + std::strerror(errno);
+      return false;
+    }
+    mounted = true;
+    return true;
+  }
+  void StartHere(e2e::Session& session, const std::string& stateHome) {
+    e2e::StartOptions o;
+    o.workDir = work.string();
+    o.extraEnv = {"XDG_STATE_HOME=" + stateHome};
+    ASSERT_TRUE(e2e::Start(session, o));
+    ASSERT_TRUE(e2e::WaitForText(session, 11, "BIENVENIDO")) << e2e::ScreenText(session);
+    e2e::SendKey(session, e2e::Key::Enter);
+  }
+  e2e::Session again;  // the next start
+};
+
+TEST_F(ReadOnlyFolder, AnImageOlderThanItsTextIsSimulatedWithANotice) {
+  testing_support::WriteBytes(work / "P.LNK", std::string("\1\0\0\0\0\2\0\0\0\1\3\0\1\0\0", 15));
+  testing_support::WriteBytes(work / "P.OBJ", std::string("\0\x0e", 2) + std::string(1022, '\0'));
+  for (const char* name : {"P.LNK", "P.OBJ"}) {
+    const timespec earlier[2] = {{1000, 0}, {1000, 0}};
+    utimensat(AT_FDCWD, (work / name).c_str(), earlier, 0);
+  }
+  testing_support::WriteBytes(work / "P.TRK", kOldText);
+  std::string why;
+  if (!MountReadOnly(why)) GTEST_SKIP() << "this system cannot make the fault: " << why;
+  StartHere(s, (dir.path / "state").string());
+  ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
+  e2e::SendText(s, "P");
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] {
+    const std::string screen = e2e::ScreenText(s);
+    return screen.find("Aviso: la imagen objeto P.OBJ es anterior al texto P.TRK.") != std::string::npos &&
+           screen.find("La carpeta no permite ensamblar de nuevo: se ejecuta la imagen antigua.") != std::string::npos;
+  })) << e2e::ScreenText(s);
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(Row(25, "Programa : P.TRK")) << e2e::ScreenText(s);
+  e2e::SendText(s, "s");
+  ASSERT_TRUE(e2e::WaitForExit(s)) << e2e::ScreenText(s);
+  EXPECT_EQ(e2e::ExitCode(s), 0);
+}
+
+TEST_F(ReadOnlyFolder, AHangUpRescuesIntoTheStateFolderAndTheNextStartNamesIt) {
+  testing_support::WriteBytes(work / "P.TRK", kOldText);
+  std::string why;
+  if (!MountReadOnly(why)) GTEST_SKIP() << "this system cannot make the fault: " << why;
+  const std::string stateHome = (dir.path / "state").string();
+  StartHere(s, stateHome);
+  ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
+  e2e::SendText(s, "P");
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
+  e2e::SendText(s, "s");
+  ASSERT_TRUE(Row(2, "│; viejo")) << e2e::ScreenText(s);
+  e2e::SendText(s, "; nuevo");
+  ASSERT_TRUE(Row(2, "│; nuevo; viejo")) << e2e::ScreenText(s);
+  e2e::SendSignal(s, SIGHUP);
+  ASSERT_TRUE(e2e::WaitForExit(s));
+  EXPECT_EQ(testing_support::ReadBytes(stateHome + "/tarkino/P.SAV"), "; nuevo; viejo\r\n        HALT\r\n        END\r\n");
+  EXPECT_EQ(testing_support::ReadBytes(work / "P.TRK"), kOldText);
+
+  StartHere(again, stateHome);
+  ASSERT_TRUE(e2e::WaitFor(again, [&] { return e2e::ScreenText(again).find("/tarkino/P.SAV") != std::string::npos; }))
+      << e2e::ScreenText(again);
+  e2e::SendKey(again, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitForText(again, 13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(again);
+  e2e::SendKey(again, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitForExit(again)) << e2e::ScreenText(again);
+}
 
 }  // namespace
