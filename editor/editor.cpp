@@ -101,6 +101,19 @@ void ShowOneLineBox(int column, int row, std::string_view utf8) {
   toolkit::ShowMessageBox(column, row, 1);
 }
 
+// A notice over the window as the text stands, until a key (which it takes).
+void ShowNotice(const Editor& e, const std::vector<std::string>& lines) {
+  RenderWindow(e);
+  ShowPosition(e.State);
+  toolkit::SaveScreen();
+  toolkit::ClearMessageLines();
+  for (size_t i = 0; i < lines.size(); ++i) toolkit::SetMessageLine(static_cast<int>(i + 1), lines[i]);
+  toolkit::ShowCentredBox(1, 79, kFirstTextRow, kLastTextRow, static_cast<int>(lines.size()));
+  TakeKey();
+  toolkit::RestoreScreen();
+  platform::NormalVideo();
+}
+
 // After a paste, once, what it could not insert as it came: lines split, characters left
 // out, a paste cut at its limit. Over the window with the paste drawn in it.
 void ShowPasteNotice(const Editor& e, const PasteOutcome& pasted, bool cut) {
@@ -117,15 +130,33 @@ void ShowPasteNotice(const Editor& e, const PasteOutcome& pasted, bool cut) {
   }
   if (lines.empty()) return;
   lines.emplace_back(kPressAKey);
-  RenderWindow(e);
-  ShowPosition(e.State);
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  for (size_t i = 0; i < lines.size(); ++i) toolkit::SetMessageLine(static_cast<int>(i + 1), lines[i]);
-  toolkit::ShowCentredBox(1, 79, kFirstTextRow, kLastTextRow, static_cast<int>(lines.size()));
-  TakeKey();
-  toolkit::RestoreScreen();
-  platform::NormalVideo();
+  ShowNotice(e, lines);
+}
+
+// When the file holds what the editor does not show as it is, one box says what it keeps,
+// before the first key: the file itself changes only when the text is saved.
+void ShowLoadNotice(const Editor& e, const LoadReport& loaded, const std::string& source) {
+  if (!loaded.Any()) return;
+  std::vector<std::string> lines;
+  lines.push_back(" El editor no puede mostrar " + ShownName(source) + " tal como es: ");
+  if (loaded.LongLines == 1) lines.emplace_back(" 1 línea de más de 77 caracteres: quedan sus 77 primeros. ");
+  if (loaded.LongLines > 1) {
+    lines.push_back(" " + std::to_string(loaded.LongLines) + " líneas de más de 77 caracteres: quedan sus 77 primeros. ");
+  }
+  if (loaded.LinesAfterCtrlZ > 0) {
+    lines.push_back(" Un Ctrl-Z termina el texto tras la línea " + std::to_string(loaded.CtrlZLine) + ": ");
+    lines.push_back(loaded.LinesAfterCtrlZ == 1
+                        ? std::string("   no se carga la línea que le sigue. ")
+                        : "   no se cargan las " + std::to_string(loaded.LinesAfterCtrlZ) + " líneas que le siguen. ");
+  }
+  if (loaded.ControlLines == 1) lines.emplace_back(" 1 línea con caracteres de control: quedan, vistos como símbolos. ");
+  if (loaded.ControlLines > 1) {
+    lines.push_back(" " + std::to_string(loaded.ControlLines) +
+                    " líneas con caracteres de control: quedan, vistos como símbolos. ");
+  }
+  lines.emplace_back(" El archivo no cambia mientras no lo salve. ");
+  lines.emplace_back(kPressAKey);
+  ShowNotice(e, lines);
 }
 
 void CreateEmptySource(const std::string& name) {
@@ -351,8 +382,13 @@ void RunEditor() {
   if (!program::Flags().SourceExists) CreateEmptySource(source);
   DrawEditorFrame();
   DrawKeyLegend();
-  OpenView(gModule.editor, source);
-  if (OfferRescue(gModule.editor, program::BaseName(), source)) UpdateRescue(gModule.editor);
+  LoadReport loaded;
+  OpenView(gModule.editor, source, &loaded);
+  if (OfferRescue(gModule.editor, program::BaseName(), source)) {
+    UpdateRescue(gModule.editor);
+  } else {
+    ShowLoadNotice(gModule.editor, loaded, source);
+  }
   // Undo reaches back to the text as the editor opened it.
   StartHistory(gModule.editor);
   EditorLoop(gModule.editor);

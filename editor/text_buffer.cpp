@@ -23,19 +23,47 @@ size_t LineCount(const Editor& e) { return e.Text.Lines.size(); }
 
 std::string& CurrentLine(Editor& e) { return e.Text.Lines[e.State.CurrentLineNo - 1]; }
 
-platform::IoResult ReadText(const std::string& fileName, TextBuffer& text) {
+namespace {
+
+// Bytes a text line holds only by mistake: control codes, but TAB, which the assembler
+// takes as a blank. Line ends and Ctrl-Z never reach a line.
+bool HoldsControlBytes(const std::string& line) {
+  for (char c : line) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 32 && b != '\t') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+platform::IoResult ReadText(const std::string& fileName, TextBuffer& text, LoadReport* report) {
   text = TextBuffer{};
+  LoadReport found;
   platform::TextReader reader;
   platform::IoResult r = platform::OpenTextRead(fileName, reader);
   if (r != platform::kIoOk) return r;
+  // One character more than a line keeps tells a line that was cut.
+  auto take = [&](std::string& line) {
+    if (line.size() > kLineLimit) {
+      line.resize(kLineLimit);
+      ++found.LongLines;
+    }
+    if (HoldsControlBytes(line)) ++found.ControlLines;
+    text.Lines.push_back(line);
+  };
   std::string line;
   if (!platform::TextAtEnd(reader)) {
-    r = platform::ReadTextLine(reader, kLineLimit, line);
+    r = platform::ReadTextLine(reader, kLineLimit + 1, line);
   }
-  text.Lines.push_back(line);
+  take(line);
   while (r == platform::kIoOk && !platform::TextAtEnd(reader)) {
-    r = platform::ReadTextLine(reader, kLineLimit, line);
-    if (r == platform::kIoOk) text.Lines.push_back(line);
+    r = platform::ReadTextLine(reader, kLineLimit + 1, line);
+    if (r == platform::kIoOk) take(line);
+  }
+  if (r == platform::kIoOk && report != nullptr && reader.ctrlZ) {
+    r = platform::CountLinesAfterCtrlZ(reader, found.LinesAfterCtrlZ);
+    if (found.LinesAfterCtrlZ > 0) found.CtrlZLine = text.Lines.size();
   }
   if (r != platform::kIoOk) {
     platform::CloseTextRead(reader);
@@ -44,15 +72,16 @@ platform::IoResult ReadText(const std::string& fileName, TextBuffer& text) {
   }
   r = platform::CloseTextRead(reader);
   if (r != platform::kIoOk) text = TextBuffer{};
+  if (r == platform::kIoOk && report != nullptr) *report = found;
   return r;
 }
 
-void LoadText(Editor& e, const std::string& fileName) {
-  program::CheckIo(ReadText(fileName, e.Text));
+void LoadText(Editor& e, const std::string& fileName, LoadReport* report) {
+  program::CheckIo(ReadText(fileName, e.Text, report));
 }
 
-void OpenView(Editor& e, const std::string& fileName) {
-  LoadText(e, fileName);
+void OpenView(Editor& e, const std::string& fileName, LoadReport* report) {
+  LoadText(e, fileName, report);
   e.State = EditorState{};
 }
 

@@ -71,13 +71,24 @@ struct Editor {
 size_t LineCount(const Editor& e);
 std::string& CurrentLine(Editor& e);
 
-// Reads a source file into a new buffer (each line cut to 77 characters). On failure the
-// result of the failed operation is returned and the buffer is left empty.
-platform::IoResult ReadText(const std::string& fileName, TextBuffer& text);
+// What a file holds that the buffer does not show as it is, for the notice when it opens.
+struct LoadReport {
+  size_t LongLines = 0;     // lines over 77 characters, cut to their first 77
+  size_t ControlLines = 0;  // lines with bytes that are no text (NUL and other control codes
+                            // but TAB), kept as they are and shown as their glyphs
+  size_t CtrlZLine = 0;     // the line a Ctrl-Z ended the text on, when lines follow it
+  uint64_t LinesAfterCtrlZ = 0;  // those lines, not loaded
+  bool Any() const { return LongLines > 0 || ControlLines > 0 || LinesAfterCtrlZ > 0; }
+};
+
+// Reads a source file into a new buffer (each line cut to 77 characters), telling in
+// `report` what the buffer holds otherwise than the file. On failure the result of the
+// failed operation is returned and the buffer is left empty.
+platform::IoResult ReadText(const std::string& fileName, TextBuffer& text, LoadReport* report = nullptr);
 // ReadText; a failure ends the program through the fatal error box.
-void LoadText(Editor& e, const std::string& fileName);
+void LoadText(Editor& e, const std::string& fileName, LoadReport* report = nullptr);
 // LoadText, the cursor to line 1, column 2, row 2, and the window from line 1.
-void OpenView(Editor& e, const std::string& fileName);
+void OpenView(Editor& e, const std::string& fileName, LoadReport* report = nullptr);
 
 // Draws the 22 rows of the window from TopLine and places the cursor. The key operations
 // below draw nothing: the loop calls this before every key it reads, and the terminal sends

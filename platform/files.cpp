@@ -273,6 +273,40 @@ IoResult ReadTextLine(TextReader& r, size_t keep, std::string& line) {
   return kIoOk;
 }
 
+IoResult CountLinesAfterCtrlZ(TextReader& r, uint64_t& lines) {
+  lines = 0;
+  if (FaultHere()) return InjectedResult();
+  if (r.fd < 0) return kIoFileNotOpen;
+  if (!r.ctrlZ) return kIoOk;
+  ++r.pos;  // the Ctrl-Z itself
+  uint64_t ends = 0;
+  bool text = false, lineOpen = false, afterCr = false;
+  for (;;) {
+    Refill(r);
+    if (r.pending != kIoOk) {
+      const IoResult e = r.pending;
+      r.pending = kIoOk;
+      return e;
+    }
+    if (r.pos >= r.end) break;
+    const char c = r.buffer[r.pos++];
+    if (c == '\n' && afterCr) {
+      afterCr = false;
+      continue;
+    }
+    afterCr = c == '\r';
+    if (c == '\r' || c == '\n') {
+      ++ends;
+      lineOpen = false;
+    } else {
+      lineOpen = true;
+      text = text || c != 26;
+    }
+  }
+  lines = text ? ends + (lineOpen ? 1 : 0) : 0;
+  return kIoOk;
+}
+
 IoResult CloseTextRead(TextReader& r) {
   if (FaultHere()) {
     if (r.fd >= 0) ::close(r.fd);

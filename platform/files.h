@@ -42,6 +42,9 @@ bool TextAtEnd(TextReader& reader);
 // Reads the next line; keeps its first `keep` characters and skips the rest of it.
 IoResult ReadTextLine(TextReader& reader, size_t keep, std::string& line);
 IoResult CloseTextRead(TextReader& reader);
+// Once TextAtEnd has stopped at a Ctrl-Z: how many lines of the file lie after it, unread
+// (0 when nothing but line ends and further Ctrl-Z follow). Reads to the file's end.
+IoResult CountLinesAfterCtrlZ(TextReader& reader, uint64_t& lines);
 
 // A text file written line by line, each line followed by CR LF.
 struct TextWriter {

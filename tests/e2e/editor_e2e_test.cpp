@@ -376,4 +376,49 @@ TEST_F(EditorE2E, UndoOfDelBringsTheLineBackAndRedoTakesItAgain) {
   EXPECT_EQ(File("DESHACER.TRK"), "        LD   /X\r\n        HALT\r\nX       DATA 5\r\n");
 }
 
+// A source written elsewhere, with a line too long, a NUL and text hidden after a Ctrl-Z:
+// the box says what the editor keeps before anything can be typed, and leaving without
+// saving leaves the file byte for byte.
+TEST_F(EditorE2E, OpeningAFileItCannotShowWholeSaysSoFirst) {
+  std::string file = "        LD   /X   ; " + std::string(70, '*') + "\r\n        HALT";
+  file += '\0';
+  file += "\r\nX       DATA 5\r\n\x1A" "perdido\r\n";
+  testing_support::WriteBytes(dir.path / "RARO.TRK", file);
+  e2e::StartOptions o;
+  o.workDir = dir.path.string();
+  ASSERT_TRUE(e2e::Start(s, o));
+  ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(s);
+  Press(e2e::Key::Enter);
+  ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
+  Line("RARO");
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
+  Type("s");
+  const std::vector<std::string> box = {"El editor no puede mostrar RARO.TRK tal como es:",
+                                        "1 línea de más de 77 caracteres: quedan sus 77 primeros.",
+                                        "Un Ctrl-Z termina el texto tras la línea 3:",
+                                        "no se carga la línea que le sigue.",
+                                        "1 línea con caracteres de control: quedan, vistos como símbolos.",
+                                        "El archivo no cambia mientras no lo salve.",
+                                        "Pulse una tecla para continuar."};
+  ASSERT_TRUE(e2e::WaitFor(s, [&] {
+    const std::string screen = e2e::ScreenText(s);
+    size_t at = 0;
+    for (const std::string& line : box) {
+      at = screen.find(line, at);
+      if (at == std::string::npos) return false;
+    }
+    return true;
+  })) << e2e::ScreenText(s);
+  Type("z");  // closes the box, types nothing
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("Ctrl-Z") == std::string::npos; }))
+      << e2e::ScreenText(s);
+  ASSERT_TRUE(At(1, 1));
+  ASSERT_TRUE(StartsWith(2, "│        LD   /X   ; *****")) << e2e::ScreenText(s);
+  Press(e2e::Key::Esc);
+  ASSERT_TRUE(Row(14, "¿ Salvar el archivo. ? (s/n)")) << e2e::ScreenText(s);
+  Type("n");
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
+  EXPECT_EQ(File("RARO.TRK"), file);
+}
+
 }  // namespace

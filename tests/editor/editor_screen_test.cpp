@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -317,6 +318,51 @@ TEST_F(EditorScreen, UndoReachesBackPastAssemblyAndSave) {
   EXPECT_EQ(undone.cursorRow, 2);
   EXPECT_EQ(reads[reads.size() - 4].Cells(2, 2, 8), "; sumaZ ") << "redo";
   EXPECT_EQ(reads[reads.size() - 3].Cells(2, 2, 8), "; suma  ") << "undo again";
+}
+
+// A file the editor cannot show as it is: one box before the first key says what it keeps;
+// the key that closes it types nothing, and the file stays as it was unless saved.
+TEST_F(EditorScreen, OpeningAFileItCannotShowWholeSaysWhatItKeeps) {
+  std::string file = std::string(80, 'a') + "\r\n" + std::string(90, 'b') + "\r\nNUL";
+  file += '\0';
+  file += "!\r\nfin\r\n\x1A" "oculta 1\r\noculta 2\r\n";
+  std::vector<std::string> box = {
+      " El editor no puede mostrar P.TRK tal como es: ",
+      " 2 líneas de más de 77 caracteres: quedan sus 77 primeros. ",
+      " Un Ctrl-Z termina el texto tras la línea 4: ",
+      "   no se cargan las 2 líneas que le siguen. ",
+      " 1 línea con caracteres de control: quedan, vistos como símbolos. ",
+      " El archivo no cambia mientras no lo salve. ",
+      " Pulse una tecla para continuar. ",
+  };
+  size_t width = 0;
+  for (const std::string& line : box) width = std::max(width, platform::Cp437(line).size());
+  for (std::string& line : box) line.append(width - platform::Cp437(line).size(), ' ');
+  Put("P.TRK", file);
+  platform::HeadlessKeys("k" + kEsc + "n");
+  editor::RunEditor();
+  const std::vector<Picture> reads = KeyReads();
+  ASSERT_EQ(reads.size(), 3u);
+  const Picture& first = reads[0];
+  const int top = 2 + (22 - static_cast<int>(box.size() + 2)) / 2;  // centred on rows 2..23
+  for (size_t i = 0; i < box.size(); ++i) {
+    EXPECT_NE(first.Row(top + 1 + static_cast<int>(i)).find("│" + box[i] + "│"), std::string::npos)
+        << first.Row(top + 1 + static_cast<int>(i));
+  }
+  EXPECT_EQ(first.Cells(2, 2, 3), "aaa") << "over the text as loaded";
+  // Then the text, the key typed nothing.
+  EXPECT_EQ(reads[1].Cells(2, 2, 78), std::string(77, 'a') + "│");
+  EXPECT_EQ(reads[1].rows[4].substr(1, 5), std::string("NUL\0!", 5)) << "kept as it is";
+  EXPECT_EQ(reads[1].cursorColumn, 2);
+  EXPECT_EQ(File("P.TRK"), file);
+
+  // A clean file opens without a box.
+  Pictures().clear();
+  Put("P.TRK", CrLf(kGoodProgram));
+  platform::HeadlessKeys(kEsc + "n");
+  editor::RunEditor();
+  ASSERT_EQ(KeyReads().size(), 2u);
+  EXPECT_EQ(KeyReads()[0].Cells(2, 2, 7), "; suma ");
 }
 
 TEST_F(EditorScreen, ErrorsComeInPagesOfTwenty) {

@@ -129,6 +129,42 @@ TEST_F(TextBuffer, LoadingCutsLinesAndAcceptsEveryLineEnd) {
   }
 }
 
+TEST_F(TextBuffer, LoadingTellsWhatTheBufferHoldsOtherwiseThanTheFile) {
+  const std::string long78(78, 'l'), long300(300, 'm');
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t longLines, controlLines, ctrlZLine;
+    uint64_t afterCtrlZ;
+  } cases[] = {
+      {"a clean text, TABs and 127 included", "\tLD\t/X\r\n\x7F" "abc\r\n" + std::string(77, 'x'), 0, 0, 0, 0},
+      {"lines over 77", long78 + "\r\nok\n" + long300, 2, 0, 0, 0},
+      {"control bytes", std::string("a\0b\r\nc\x1b[2J\r\nd\x01\x1f\r\n", 15), 0, 3, 0, 0},
+      {"control bytes past 77 go with the cut", std::string(77, 'x') + "\x01", 1, 0, 0, 0},
+      {"Ctrl-Z at the end is the end", "a\r\nb\r\n\x1A", 0, 0, 0, 0},
+      {"Ctrl-Z and line ends after it", "a\x1A\r\n\x1A\n", 0, 0, 0, 0},
+      {"lines after a Ctrl-Z", "a\r\nb\r\n\x1A" "c\r\nd\r\ne", 0, 0, 2, 3},
+      {"a Ctrl-Z inside a line", "a\r\nb\x1A" "c\rd\n", 0, 0, 2, 2},
+      {"everything at once", long78 + "\r\n\x02\r\n\x1A" "z", 1, 1, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::WriteBytes(dir / "P.TRK", c.bytes);
+    editor::TextBuffer text, plain;
+    editor::LoadReport report;
+    ASSERT_EQ(editor::ReadText(dir / "P.TRK", text, &report), platform::kIoOk);
+    ASSERT_EQ(editor::ReadText(dir / "P.TRK", plain), platform::kIoOk);
+    EXPECT_EQ(text.Lines, plain.Lines) << "the report changes nothing of the text";
+    EXPECT_EQ(report.LongLines, c.longLines);
+    EXPECT_EQ(report.ControlLines, c.controlLines);
+    EXPECT_EQ(report.CtrlZLine, c.ctrlZLine);
+    EXPECT_EQ(report.LinesAfterCtrlZ, c.afterCtrlZ);
+    EXPECT_EQ(report.Any(), c.longLines + c.controlLines + c.afterCtrlZ > 0);
+    for (const std::string& line : text.Lines) EXPECT_LE(line.size(), 77u);
+    EXPECT_EQ(testing_support::ReadBytes(dir / "P.TRK"), c.bytes) << "the file is only read";
+  }
+}
+
 TEST_F(TextBuffer, OpenViewStartsAtLineOneAndDrawsTheWindow) {
   std::string bytes;
   for (const auto& l : Numbered(30)) bytes += l + "\r\n";
