@@ -4,6 +4,7 @@
 #include "editor/rescue_offer.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,14 @@ void ShowOneLineBox(int column, int row, std::string_view utf8) {
   toolkit::ShowMessageBox(column, row, 1);
 }
 
+// The parts one after the other (appended: GCC 12 takes some concatenations for overlapping
+// copies when it optimises).
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string s;
+  for (std::string_view p : parts) s.append(p);
+  return s;
+}
+
 // A notice over the window as the text stands, until a key (which it takes).
 void ShowNotice(const Editor& e, const std::vector<std::string>& lines) {
   RenderWindow(e);
@@ -138,21 +147,20 @@ void ShowPasteNotice(const Editor& e, const PasteOutcome& pasted, bool cut) {
 void ShowLoadNotice(const Editor& e, const LoadReport& loaded, const std::string& source) {
   if (!loaded.Any()) return;
   std::vector<std::string> lines;
-  lines.push_back(" El editor no puede mostrar " + ShownName(source) + " tal como es: ");
+  lines.push_back(Joined({" El editor no puede mostrar ", ShownName(source), " tal como es: "}));
   if (loaded.LongLines == 1) lines.emplace_back(" 1 línea de más de 77 caracteres: quedan sus 77 primeros. ");
   if (loaded.LongLines > 1) {
-    lines.push_back(" " + std::to_string(loaded.LongLines) + " líneas de más de 77 caracteres: quedan sus 77 primeros. ");
+    lines.push_back(Joined({" ", std::to_string(loaded.LongLines), " líneas de más de 77 caracteres: quedan sus 77 primeros. "}));
   }
   if (loaded.LinesAfterCtrlZ > 0) {
-    lines.push_back(" Un Ctrl-Z termina el texto tras la línea " + std::to_string(loaded.CtrlZLine) + ": ");
+    lines.push_back(Joined({" Un Ctrl-Z termina el texto tras la línea ", std::to_string(loaded.CtrlZLine), ": "}));
     lines.push_back(loaded.LinesAfterCtrlZ == 1
                         ? std::string("   no se carga la línea que le sigue. ")
-                        : "   no se cargan las " + std::to_string(loaded.LinesAfterCtrlZ) + " líneas que le siguen. ");
+                        : Joined({"   no se cargan las ", std::to_string(loaded.LinesAfterCtrlZ), " líneas que le siguen. "}));
   }
   if (loaded.ControlLines == 1) lines.emplace_back(" 1 línea con caracteres de control: quedan, vistos como símbolos. ");
   if (loaded.ControlLines > 1) {
-    lines.push_back(" " + std::to_string(loaded.ControlLines) +
-                    " líneas con caracteres de control: quedan, vistos como símbolos. ");
+    lines.push_back(Joined({" ", std::to_string(loaded.ControlLines), " líneas con caracteres de control: quedan, vistos como símbolos. "}));
   }
   lines.emplace_back(" El archivo no cambia mientras no lo salve. ");
   lines.emplace_back(kPressAKey);

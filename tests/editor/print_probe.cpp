@@ -1,5 +1,5 @@
-// Runs the editor on NAME.TRK in the current folder, headless, with the keys F1, Home, Z,
-// F2, Esc, n, and tells on standard output whether a failure box was shown. Used by the
+// Runs the editor on NAME.TRK in the current folder, headless, with the keys Home, F1, Home,
+// Z, F2, Esc, n, and tells on standard output whether a failure box was shown. Used by the
 // printing test with a real print scheduler.
 #include <cstdio>
 #include <string>
@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
   platform::SetConsoleBackend(b);
   program::ProgramName() = argv[1];
   program::Flags().SourceExists = true;
-  // If a box comes, Home is the key that closes it; otherwise Home does nothing at column 2.
-  platform::HeadlessKeys(platform::ExtendedKey(platform::scan::kF1) + platform::ExtendedKey(platform::scan::kHome) +
+  // If a box comes (the notice of a line cut when the text opens, the failure of F1), Home
+  // is the key that closes it; otherwise Home does nothing at column 2.
+  platform::HeadlessKeys(platform::ExtendedKey(platform::scan::kHome) + platform::ExtendedKey(platform::scan::kF1) + platform::ExtendedKey(platform::scan::kHome) +
                          "Z" + platform::ExtendedKey(platform::scan::kF2) + "\x1B" + "n");
   editor::RunEditor();
   std::printf("failure-box=%s\n", gBoxShown ? "yes" : "no");

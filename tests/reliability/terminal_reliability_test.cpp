@@ -353,6 +353,15 @@ TEST(StrayBytesCheck, TellsRawBytesFromTheBackendsOwn) {
 
 std::string Glyphs(const std::string& cp437) { return platform::Utf8FromCp437(cp437); }
 
+// A text with control bytes opens with the editor's box that says they are kept; a key
+// (Home, which types nothing) closes it.
+void CloseLoadNotice(e2e::Session& s) {
+  const auto shown = [&] { return e2e::ScreenText(s).find("Pulse una tecla para continuar.") != std::string::npos; };
+  ASSERT_TRUE(e2e::WaitFor(s, shown)) << e2e::ScreenText(s);
+  e2e::SendKey(s, e2e::Key::Home);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return !shown(); })) << e2e::ScreenText(s);
+}
+
 TEST_F(ProgramOnTerminal, EveryByteOfASourceLineInTheSimulatorAndTheEditor) {
   const std::string bytes = EveryLineByte();
   // The EJECUCION panel shows 39 characters of each line that holds a word: the bytes go
@@ -378,6 +387,7 @@ TEST_F(ProgramOnTerminal, EveryByteOfASourceLineInTheSimulatorAndTheEditor) {
   // Then E: the editor on the same text, and F3 on a text of nothing but those bytes.
   e2e::SendText(s, "E");
   ASSERT_TRUE(Row(25, "Lin.   1")) << e2e::ScreenText(s);
+  CloseLoadNotice(s);
   ASSERT_TRUE(e2e::WaitForKeysRead(s));
   for (size_t k = 0; k < comments.size(); ++k) {
     const std::string line = Glyphs("        DATA 1 ;" + comments[k]);
@@ -404,6 +414,7 @@ TEST_F(ProgramOnTerminal, EveryByteOfASourceLineInTheEditorAndTheErrorList) {
   testing_support::WriteBytes(dir.path / "P.TRK", CrLf(editorLines));
   Start();
   EnterEditor();
+  CloseLoadNotice(s);
   for (size_t k = 0; k < editorLines.size(); ++k) {
     std::string line = Glyphs(editorLines[k]);
     const size_t cells = editorLines[k].size();
