@@ -42,7 +42,7 @@ constexpr std::array<std::string_view, kMnemonicCount> MnemonicTable = MakeMnemo
 constexpr size_t kLineKeep = 80;           // characters of a source line that count
 constexpr size_t kNameLength = 8;          // labels and symbols
 constexpr uint16_t kNumberLimit = 65535;   // numbers saturate here
-constexpr uint16_t kDataLimit = 4095;      // largest DATA value
+constexpr uint16_t kDataLimit = machine::kWordMask;  // largest DATA value
 constexpr size_t kPassOneErrorRoom = 100;  // pass 1 stops reading at this many errors
 
 // Error codes.

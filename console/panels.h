@@ -16,7 +16,7 @@ constexpr int kExecutionRows = 15;  // rows 7..21
 constexpr int kMemoryFirstRow = 8;
 constexpr int kMemoryLastRow = 21;
 constexpr int kMemoryRows = kMemoryLastRow - kMemoryFirstRow + 1;  // 14
-constexpr uint16_t kLastPanelTop = 498;                           // 512 - 14
+constexpr uint16_t kLastPanelTop = machine::kMemoryWords - kMemoryRows;  // 498
 constexpr size_t kSourceTextLength = 39;
 
 struct ExecutionRow {

@@ -373,7 +373,7 @@ void ShowEstado(GraphicsSurface& g, std::string_view utf8) {
 
 void ShowInstruccion(GraphicsSurface& g, uint8_t opCode) {
   WriteAt(g, 250, 335, kInstruccionLabel);
-  platform::OutText(g, machine::kOperations[opCode & 7].mnemonic);
+  platform::OutText(g, machine::kOperations[opCode & machine::kLargestOpCode].mnemonic);
 }
 
 void ShowNextCyclePrompt(GraphicsSurface& g) { WriteAt(g, 470, 335, kNextCyclePrompt); }

@@ -96,7 +96,7 @@ std::optional<uint16_t> ValueOf(const machine::MachineState& m, From from) {
 
 std::vector<ReplayPhase> ReplayPhases(const machine::MachineState& m, uint8_t opCode) {
   std::vector<ReplayPhase> phases;
-  if (opCode > 7) return phases;
+  if (opCode > machine::kLargestOpCode) return phases;
   for (const PhaseRow& row : kRows) {
     if (row.opCode != kAll && row.opCode != opCode) continue;
     if (row.when == When::ZTrue && !m.Z) continue;

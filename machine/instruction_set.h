@@ -20,6 +20,7 @@ constexpr uint16_t kWordMask = 07777;     // 12 bits
 constexpr uint16_t kOpCodeMask = 07000;   // bits 11..9
 constexpr uint16_t kAddressMask = 0777;   // bits 8..0
 constexpr int kOpCodeShift = 9;
+constexpr uint8_t kLargestOpCode = kOpCodeMask >> kOpCodeShift;  // 7
 
 enum class OperandKind : uint8_t { Address, None };
 
@@ -60,5 +61,31 @@ constexpr Word12 MakeInstruction(uint8_t opCode, uint16_t address) {
   return static_cast<Word12>((opCode << kOpCodeShift) | (address & kAddressMask));
 }
 constexpr uint16_t NextAddress(uint16_t cp) { return (cp + 1) & kAddressMask; }
+
+// The effect of each operation, written once: the reference step (ExecuteInstruction) and the
+// threaded engine's handlers both compute with these. `cell` is M[a] with all its bits; every
+// result is cut to the 12 bits of a word.
+//
+//   ST   M[a] := AC              LD   AC := M[a]
+//   ADD  AC := AC + M[a]         BR   CP := a
+//   BZ   if Z then CP := a       CLR  AC := 0
+//   DEC  AC := AC - 1            HALT stop; CP := 0
+// Every other operation goes on at CP + 1, and Z := (AC = 0) after each.
+constexpr uint32_t AcAfter(uint8_t opCode, uint32_t ac, uint32_t cell) {
+  switch (opCode) {
+    case kLD: return cell & kWordMask;
+    case kADD: return (ac + cell) & kWordMask;  // modulo 4096
+    case kCLR: return 0;
+    case kDEC: return (ac - 1) & kWordMask;     // 0 gives 4095
+    default: return ac & kWordMask;             // ST, BR, BZ and HALT leave AC
+  }
+}
+// The word ST writes into M[a].
+constexpr Word12 StoredWord(uint32_t ac) { return static_cast<Word12>(ac); }
+// Whether the operation goes on at its address field instead of CP + 1 (Z as the previous
+// instruction left it).
+constexpr bool BranchTaken(uint8_t opCode, bool z) { return opCode == kBR || (opCode == kBZ && z); }
+// Where HALT leaves CP.
+constexpr uint16_t kCPAfterHalt = 0;
 
 }  // namespace machine

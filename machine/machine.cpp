@@ -3,8 +3,24 @@
 
 namespace machine {
 namespace {
+
 MachineState gMachine;
+
+// One operation, known when compiled, so that each case of the step below folds to the few
+// operations its effect needs.
+template <uint8_t kOp>
+void Apply(MachineState& m, uint16_t a) {
+  if constexpr (kOp == kST) m.Memory[a] = StoredWord(m.AC);
+  m.AC = static_cast<uint16_t>(AcAfter(kOp, m.AC, m.Memory[a]));
+  if constexpr (kOp == kHALT) {
+    m.Halted = true;
+    m.CP = kCPAfterHalt;
+  } else {
+    m.CP = BranchTaken(kOp, m.Z) ? a : NextAddress(m.CP);
+  }
 }
+
+}  // namespace
 
 MachineState& Machine() { return gMachine; }
 
@@ -24,42 +40,12 @@ void ExecuteInstruction(MachineState& m) {
   m.ACBefore = m.AC;
   m.RI = w;
   m.CPBefore = m.CP;
-  // Results are formed in 16 bits and cut to 12 below, for every operation.
-  uint16_t ac = m.AC;
   switch (m.OpCode) {
-    case kST:  // M[a] := AC
-      m.Memory[a] = ac;
-      m.CP = NextAddress(m.CP);
-      break;
-    case kLD:  // AC := M[a]
-      ac = m.Memory[a];
-      m.CP = NextAddress(m.CP);
-      break;
-    case kADD:  // AC := AC + M[a]
-      ac = static_cast<uint16_t>(ac + m.Memory[a]);
-      m.CP = NextAddress(m.CP);
-      break;
-    case kBR:  // CP := a
-      m.CP = a;
-      break;
-    case kBZ:  // if Z then CP := a else CP := CP + 1; Z as the previous instruction left it
-      m.CP = m.Z ? a : NextAddress(m.CP);
-      break;
-    case kCLR:  // AC := 0
-      ac = 0;
-      m.CP = NextAddress(m.CP);
-      break;
-    case kDEC:  // AC := AC - 1
-      ac = static_cast<uint16_t>(ac - 1);
-      m.CP = NextAddress(m.CP);
-      break;
-    case kHALT:  // Halted := true; CP := 0
-    default:
-      m.Halted = true;
-      m.CP = 0;
-      break;
+#define TARKINO_APPLY(name, code, kind) \
+  case k##name: Apply<k##name>(m, a); break;
+    TARKINO_OPERATIONS(TARKINO_APPLY)
+#undef TARKINO_APPLY
   }
-  m.AC = ac & kWordMask;
   m.Z = m.AC == 0;
 }
 

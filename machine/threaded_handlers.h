@@ -89,39 +89,34 @@ inline void Pause(Engine* e, Handler next, uint32_t ac, int64_t limit) {
   TARKINO_GO_ON(e->handlers[next]);
 }
 
-// The instruction at `cell`, then the next one. Z is not kept: from the second instruction
-// of a run on, Z always equals (AC = 0).
+// The instruction at `cell`, by the effects of the instruction set, then the next one. Z is
+// not kept: from the second instruction of a run on, Z always equals (AC = 0).
 template <uint32_t kCell, uint8_t kOp>
 [[gnu::always_inline]] inline void Step(Engine* e, uint32_t ac, int64_t limit) {
   const uint32_t word = e->mem[kCell];
   const uint32_t a = AddressOf(static_cast<uint16_t>(word));
   const uint32_t acBefore = ac;
   switch (kOp) {
-    case kST:  // M[a] := AC, and the handler of a chosen anew
-      e->mem[a] = static_cast<Word12>(ac);
+    case kST:  // and the handler of a is chosen anew for the word written
+      e->mem[a] = StoredWord(ac);
       if (e->kind[a] != kWritten) [[unlikely]] {
         return StoreIntoMarkedCell(e, kCell, word, ac, limit);
       }
       e->handlers[a] = HandlerFor(a, ac);
       break;
-    case kLD:  // AC := M[a]
-      ac = e->mem[a] & kWordMask;
+    case kBR:
+    case kBZ:
+      if (BranchTaken(kOp, ac == 0)) return Jump(e, kCell, word, ac, ac, limit, a);
       break;
-    case kADD:  // AC := AC + M[a]
-      ac = (ac + e->mem[a]) & kWordMask;
+    case kLD:
+    case kADD:
+      ac = AcAfter(kOp, ac, e->mem[a]);
       break;
-    case kBR:  // CP := a
-      return Jump(e, kCell, word, ac, ac, limit, a);
-    case kBZ:  // if Z then CP := a else CP := CP + 1
-      if (ac == 0) return Jump(e, kCell, word, ac, ac, limit, a);
+    case kCLR:
+    case kDEC:  // they take no operand from memory
+      ac = AcAfter(kOp, ac, 0);
       break;
-    case kCLR:  // AC := 0
-      ac = 0;
-      break;
-    case kDEC:  // AC := AC - 1
-      ac = (ac - 1) & kWordMask;
-      break;
-    case kHALT:  // Halted := true; CP := 0
+    case kHALT:
     default:
       return Halt(e, kCell, ac, limit);
   }

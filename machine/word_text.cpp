@@ -23,7 +23,7 @@ std::string DecimalText(uint16_t value, bool pad) {
 
 std::string InstructionText(uint16_t cell) {
   // The code comes from the whole cell, so a cell above 4095 shows as unknown.
-  const unsigned code = cell / 512u;
+  const unsigned code = cell >> kOpCodeShift;
   std::string s;
   if (code < kOperations.size()) {
     s = kOperations[code].mnemonic;
