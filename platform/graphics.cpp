@@ -371,7 +371,6 @@ void SetGraphicsPresenter(const GraphicsPresenter& presenter) {
   gGraphics.presenter = presenter;
   gGraphics.headlessShown.clear();
 }
-const GraphicsPresenter& CurrentGraphicsPresenter() { return gGraphics.presenter; }
 
 void OpenGraphics() {
   ResetSurface(gGraphics.surface);

@@ -137,7 +137,6 @@ struct GraphicsPresenter {
 // The default presenter shows nothing and takes its keys from the console.
 GraphicsPresenter HeadlessPresenter();
 void SetGraphicsPresenter(const GraphicsPresenter& presenter);
-const GraphicsPresenter& CurrentGraphicsPresenter();
 
 // Opening resets the one surface and hands it to the presenter; closing gives the screen back.
 void OpenGraphics();

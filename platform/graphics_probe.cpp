@@ -38,16 +38,6 @@ bool EnvSet(const char* name) {
 
 }  // namespace
 
-std::string_view GraphicsKindName(GraphicsKind kind) {
-  switch (kind) {
-    case GraphicsKind::Kitty: return "kitty";
-    case GraphicsKind::Sixel: return "sixel";
-    case GraphicsKind::Window: return "window";
-    case GraphicsKind::Braille: return "braille";
-  }
-  return "braille";
-}
-
 TerminalReplies ParseTerminalReplies(std::string_view bytes) {
   TerminalReplies r;
   size_t at = 0;

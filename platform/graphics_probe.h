@@ -11,7 +11,6 @@
 namespace platform {
 
 enum class GraphicsKind : uint8_t { Kitty, Sixel, Window, Braille };
-std::string_view GraphicsKindName(GraphicsKind kind);
 
 // The kitty graphics query (a one-pixel image the terminal only checks), then Primary Device
 // Attributes, which every terminal answers, so the answer to the first comes before it.

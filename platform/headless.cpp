@@ -16,7 +16,6 @@ struct ScriptedKey {
 struct HeadlessState {
   std::deque<ScriptedKey> script;
   size_t read = 0;
-  size_t presents = 0;
   HeadlessRefill refill = nullptr;
 };
 HeadlessState gHeadless;
@@ -30,7 +29,8 @@ HeadlessState gHeadless;
   std::_Exit(86);
 }
 
-void HeadlessPresent(const ConsoleState&) { ++gHeadless.presents; }
+// The page stays in memory: there is nothing to show it on.
+void HeadlessPresent(const ConsoleState&) {}
 
 void RefillIfEmpty() {
   if (gHeadless.script.empty() && gHeadless.refill != nullptr) gHeadless.refill();
@@ -93,6 +93,5 @@ void HeadlessWhenScriptEnds(HeadlessRefill refill) { gHeadless.refill = refill; 
 
 size_t HeadlessKeysLeft() { return gHeadless.script.size(); }
 size_t HeadlessKeysRead() { return gHeadless.read; }
-size_t HeadlessPresentCount() { return gHeadless.presents; }
 
 }  // namespace platform

@@ -31,7 +31,5 @@ void HeadlessWhenScriptEnds(HeadlessRefill refill);
 
 size_t HeadlessKeysLeft();
 size_t HeadlessKeysRead();
-// How many times the page was shown (each key read or key test shows it).
-size_t HeadlessPresentCount();
 
 }  // namespace platform

@@ -302,13 +302,6 @@ size_t TakePasteText(KeyDecoder& decoder, std::string_view buf, size_t at, std::
 
 }  // namespace
 
-void ResetKeyDecoder(KeyDecoder& decoder) {
-  // Swapped with a fresh record rather than assigned one: GCC 12 at -O3 takes the move of a
-  // temporary's strings for a read of uninitialised memory (GCC bug 105651).
-  KeyDecoder fresh;
-  std::swap(decoder, fresh);
-}
-
 void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs, std::string& keys) {
   if (bytes.empty()) return;
   std::string buf = decoder.pending;

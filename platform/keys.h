@@ -33,7 +33,6 @@ struct KeyDecoder {
   Paste paste;               // the paste still coming, while inPaste
   std::deque<Paste> pastes;  // complete pastes, in the order of their keys
 };
-void ResetKeyDecoder(KeyDecoder& decoder);
 
 // Decodes bytes read from the terminal at time nowMs (milliseconds on any steady clock),
 // appending the keys to `keys` in the form ReadKey gives them: a character in code page 437,

@@ -8,7 +8,6 @@ namespace {
 ProgramNameState gNames;
 }
 
-ProgramNameState& ProgramNames() { return gNames; }
 void ResetProgramNames() { gNames = ProgramNameState{}; }
 FileFlags& Flags() { return gNames.flags; }
 std::string& ProgramName() { return gNames.ProgramName; }

@@ -14,7 +14,6 @@ struct ProgramNameState {
   std::string ProgramName;  // up to 12 characters as typed; no "." once cut
   FileFlags flags;
 };
-ProgramNameState& ProgramNames();
 void ResetProgramNames();
 
 FileFlags& Flags();
