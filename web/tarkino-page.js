@@ -27,6 +27,7 @@
     toCp437: null,         // code point -> byte
     keys: [],
     pastes: [],
+    sleeping: false,       // the program waits for the page (a key, a turn, the files)
     keyWaiter: null,
     turnWaiters: [],
     channel: null,
@@ -104,14 +105,22 @@
     settleFiles();
   }
 
-  function graphicsOpen() { s.picture.hidden = false; }
+  // The picture takes the whole screen, as the graphics mode did: the text page under it
+  // waits unseen, black around the picture.
+  function graphicsOpen() {
+    s.picture.hidden = false;
+    s.text.style.visibility = 'hidden';
+  }
   function graphicsShow(heap, pixels, texts) {
     s.pictureImage.data.set(heap.subarray(pixels, pixels + PICTURE_W * PICTURE_H * 4));
     s.pictureContext.putImageData(s.pictureImage, 0, 0);
     s.pictureTexts = textOf(texts);
     s.picture.setAttribute('aria-label', s.pictureTexts);
   }
-  function graphicsClose() { s.picture.hidden = true; }
+  function graphicsClose() {
+    s.picture.hidden = true;
+    s.text.style.visibility = '';
+  }
 
   // ---- keys ----
 
@@ -124,7 +133,7 @@
     s.keyTaken = false;
     var waiter = s.keyWaiter;
     s.keyWaiter = null;
-    if (waiter) waiter();
+    if (waiter) wake(waiter);
   }
 
   function cp437Of(codePoint) {
@@ -172,8 +181,14 @@
   }
 
   function afterOneTurn(done) {
+    s.sleeping = true;
     s.turnWaiters.push(done);
     s.channel.port2.postMessage(0);
+  }
+
+  function wake(done) {
+    s.sleeping = false;
+    done();
   }
 
   // ---- the program folder ----
@@ -296,13 +311,14 @@
   }
 
   function startFiles(FS, IDBFS, folder, done) {
+    s.sleeping = true;
     s.FS = FS;
     s.folder = folder;
     try {
       FS.mkdir(folder);
       FS.mount(IDBFS, {}, folder);
     } catch (e) {
-      done(false);
+      wake(function () { done(false); });
       return;
     }
     FS.syncfs(true, function (err) {
@@ -315,7 +331,7 @@
       renderFileList();
       s.started = true;
       setNotice('');
-      done(true);
+      wake(function () { done(true); });
     });
   }
 
@@ -472,7 +488,7 @@
     s.channel.port1.onmessage = function () {
       var waiters = s.turnWaiters;
       s.turnWaiters = [];
-      waiters.forEach(function (w) { w(); });
+      waiters.forEach(wake);
     };
     layout();
     window.addEventListener('resize', layout);
@@ -482,6 +498,9 @@
       if (document.visibilityState === 'hidden') onHidden(); else onShown();
     });
     window.addEventListener('pagehide', onHidden);
+    window.addEventListener('error', function (e) {
+      if (s.ended && e.error && e.error.name === 'ExitStatus') e.preventDefault();
+    });
     window.addEventListener('pageshow', function (e) { if (e.persisted) onShown(); });
     setInterval(function () {
       s.cursorOn = !s.cursorOn;
@@ -514,7 +533,14 @@
     // The paste whose announcement is next among the keys (its 0 just taken), or null.
     pasteAnnounced: function () { return s.keys[0] === PASTE && s.pastes.length > 0 ? s.pastes[0] : null; },
     takePaste: function () { return s.pastes.shift(); },
-    whenKey: function (done) { if (s.keys.length > 0) done(); else s.keyWaiter = done; },
+    whenKey: function (done) {
+      if (s.keys.length > 0) {
+        done();
+      } else {
+        s.sleeping = true;
+        s.keyWaiter = done;
+      }
+    },
     afterOneTurn: afterOneTurn,
     graphicsOpen: graphicsOpen,
     graphicsShow: graphicsShow,
@@ -538,7 +564,8 @@
       return rows;
     },
     cursor: function () { return [s.cursor.column, s.cursor.row]; },
-    pictureShown: function () { return !s.picture.hidden; },
+    pictureShown: function () { return !s.picture.hidden && s.text.style.visibility === 'hidden'; },
+    textShown: function () { return s.picture.hidden && s.text.style.visibility !== 'hidden'; },
     pictureState: function () { return s.pictureTexts; },
     pictureDataUrl: function () { return s.picture.toDataURL('image/png'); },
     // The text page as drawn, without the blinking cursor.
@@ -560,7 +587,14 @@
   window.Module = {
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
-    onExit: ended,
+    // Every end of the program comes here, also while the page keeps the runtime alive; the
+    // exception that unwinds the program is expected and not an error of the page.
+    // The first wait of the program also comes here, as the end of main() that the runtime
+    // sees when the program goes to sleep: that is no end.
+    quit: function (code, toThrow) {
+      if (!s.sleeping) ended(code);
+      throw toThrow;
+    },
     onAbort: function () {
       s.ended = true;
       setNotice('TARKINO se ha detenido por un error interno. Pulse Intro para empezar de nuevo.');

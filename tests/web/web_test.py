@@ -412,7 +412,7 @@ class DataPath(PageTest):
             seen.append(self.js('return TarkinoTest.pictureDataUrl()'))
             self.keys(Keys.ENTER)
         self.assertEqual(len(set(seen)), 5, 'every phase draws another picture')
-        self.wait_for(lambda: not self.js('return TarkinoTest.pictureShown()'), 'the text page')
+        self.wait_for(lambda: self.js('return TarkinoTest.textShown()'), 'the text page')
         self.assertRegex(register_line(self.rows()), r'CP :\s+2 0002\s+A :\s+42 0052')
 
 
@@ -447,6 +447,20 @@ class Runs(PageTest):
         self.assemble_and_simulate('BUCLE')
         self.keys('J')
         self.wait_text('Bucle sin fin: el programa no se detendrá nunca.')
+
+
+class Ending(PageTest):
+    def test_the_page_tells_the_program_ended_and_enter_starts_it_again(self):
+        self.wait_text('BIENVENIDO AL SIMULADOR DE TARKINO')
+        self.keys(Keys.ENTER)
+        self.wait_text('Nombre del fichero fuente (.TRK)')
+        self.keys(Keys.ESCAPE)  # an empty name ends the program
+        self.wait_for(lambda: self.js('return TarkinoTest.ended()'), 'the end')
+        self.assertIn('ha terminado', self.browser.find_element(By.ID, 'notice').text)
+        self.keys(Keys.ENTER)
+        self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started() && !TarkinoTest.ended()'),
+                      'a new start')
+        self.wait_text('BIENVENIDO AL SIMULADOR DE TARKINO')
 
 
 class StaticAndSafe(PageTest):
@@ -494,7 +508,7 @@ class Offline(PageTest):
         self.wait_for(lambda: self.js('return TarkinoTest.pictureShown()'), 'the picture')
         for _ in range(5):
             self.keys(Keys.ENTER)
-        self.wait_for(lambda: not self.js('return TarkinoTest.pictureShown()'), 'the text page')
+        self.wait_for(lambda: self.js('return TarkinoTest.textShown()'), 'the text page')
         self.browser.find_element(By.ID, 'download-all').click()
         self.assertEqual(QuietHandler.requests[asked:], [])
 
