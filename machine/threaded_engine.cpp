@@ -131,34 +131,29 @@ void RunCells(Engine& e, uint64_t budget) {
     const uint32_t word = e.mem[cp];
     const uint32_t a = AddressOf(static_cast<uint16_t>(word));
     const uint32_t acBefore = ac;
+    const uint8_t op = OpCodeOf(static_cast<uint16_t>(word));
     bool taken = false;
-    switch (OpCodeOf(static_cast<uint16_t>(word))) {
-      case kST:  // M[a] := AC
-        e.mem[a] = static_cast<Word12>(ac);
+    switch (op) {
+      case kST:  // and a is marked written since the save
+        e.mem[a] = StoredWord(ac);
         if ((e.kind[a] & kWritten) == 0) [[unlikely]] {
           e.written[e.writtenCount++] = static_cast<uint16_t>(a);
           e.kind[a] |= kWritten;
         }
         break;
-      case kLD:  // AC := M[a]
-        ac = e.mem[a] & kWordMask;
+      case kBR:
+      case kBZ:
+        taken = BranchTaken(op, ac == 0);
         break;
-      case kADD:  // AC := AC + M[a]
-        ac = (ac + e.mem[a]) & kWordMask;
+      case kLD:
+      case kADD:
+        ac = AcAfter(op, ac, e.mem[a]);
         break;
-      case kBR:  // CP := a
-        taken = true;
+      case kCLR:
+      case kDEC:  // they take no operand from memory
+        ac = AcAfter(op, ac, 0);
         break;
-      case kBZ:  // if Z then CP := a else CP := CP + 1
-        taken = ac == 0;
-        break;
-      case kCLR:  // AC := 0
-        ac = 0;
-        break;
-      case kDEC:  // AC := AC - 1
-        ac = (ac - 1) & kWordMask;
-        break;
-      case kHALT:  // Halted := true; CP := 0
+      case kHALT:
       default:
         return threaded::Halt(&e, cp, ac, limit);
     }
