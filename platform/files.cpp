@@ -466,10 +466,6 @@ bool ModificationTime(const std::string& name, int64_t& nanoseconds) {
   return true;
 }
 
-bool FolderOfFileWritable(const std::string& name) {
-  return ::access(DirectoryOf(ResolveTarget(name)).c_str(), W_OK | X_OK) == 0;
-}
-
 bool CanReplace(const std::string& name) {
   const std::string target = ResolveTarget(name);
   if (::access(DirectoryOf(target).c_str(), W_OK | X_OK) != 0) return false;

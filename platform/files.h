@@ -110,8 +110,6 @@ PathKind KindOfPath(const std::string& name);
 // when the file cannot be looked at. Not a fault point: it only informs.
 bool ModificationTime(const std::string& name, int64_t& nanoseconds);
 
-// Whether a new file could be made in the folder of `name` (where a link leads).
-bool FolderOfFileWritable(const std::string& name);
 // Whether a replacing writer could take `name`'s place: its folder takes new files and the
 // file, where there is one, may be written.
 bool CanReplace(const std::string& name);

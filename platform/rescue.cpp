@@ -207,15 +207,6 @@ const sigset_t& EndingSignalSet() {
 
 }  // namespace
 
-bool WriteNewTextExclusive(const char* path, const std::vector<std::string>& lines) {
-  // O_EXCL: an existing file, or a link of that name, is never written through.
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool ok = WriteLinesAndClose(fd, lines);
-  if (!ok) ::unlink(path);
-  return ok;
-}
-
 std::string RescueFileName(const std::string& base, int number) {
   char ext[5];
   RescueExtension(number, ext);

@@ -9,12 +9,6 @@
 
 namespace platform {
 
-// Creates `path` only when no file of that name exists, and writes the lines into it, each
-// followed by CR LF. Uses only open, write, close and unlink, so it may run inside a
-// signal handler (the lines must not be changing meanwhile). A file that could not be
-// written whole is removed. True when the file was written.
-bool WriteNewTextExclusive(const char* path, const std::vector<std::string>& lines);
-
 // The rescue names of a program whose files are `base` + ".TRK" and so on: number 0 is
 // base.SAV, 1 to 9 base.SA1 to base.SA9, 10 to 99 base.S10 to base.S99.
 constexpr int kRescueNames = 100;
@@ -30,7 +24,9 @@ void PrepareRescue(const std::string& base);
 // Writes the lines to the first free rescue name beside the source; where none can be
 // made there (the folder is read-only, full, gone), to the first free one of the same
 // names in the state folder, making it first. Never overwrites a file, never writes
-// through a link. Safe inside a signal handler. True when the text was written.
+// through a link; each line is followed by CR LF, and a file that could not be written whole
+// is removed. Uses only open, write, fsync, close, unlink and mkdir, so it may run inside a
+// signal handler (the lines must not be changing meanwhile). True when the text was written.
 bool WriteRescue(const std::vector<std::string>& lines);
 // The file the last WriteRescue wrote ("" when none), for tests and reports.
 std::string LastRescuePath();

@@ -694,20 +694,21 @@ TEST(Rescue, HeldSignalsWaitForTheRelease) {
       ::testing::ExitedWithCode(7), "^still here\\|$");
 }
 
-TEST(Rescue, WritesANewFileWithCrLfAndNeverOverwrites) {
+TEST(Rescue, WritesTheWholeTextWithCrLfAndNeverOverwrites) {
   testing_support::ScratchDir dir;
+  ScopedStateHome state(dir / "state");
   std::vector<std::string> many;
   std::string want;
   for (int i = 0; i < 20000; ++i) {  // more than the write buffer holds
     many.push_back("linea " + std::to_string(i));
     want += many.back() + "\r\n";
   }
-  const std::string path = dir / "P.SAV";
-  EXPECT_TRUE(platform::WriteNewTextExclusive(path.c_str(), many));
-  EXPECT_EQ(testing_support::ReadBytes(path), want);
-  EXPECT_FALSE(platform::WriteNewTextExclusive(path.c_str(), {"otro"}));
-  EXPECT_EQ(testing_support::ReadBytes(path), want);
-  EXPECT_FALSE(platform::WriteNewTextExclusive((dir / "no/P.SAV").c_str(), {"x"}));
+  platform::PrepareRescue(dir / "P");
+  EXPECT_TRUE(platform::WriteRescue(many));
+  EXPECT_EQ(testing_support::ReadBytes(dir / "P.SAV"), want);
+  EXPECT_TRUE(platform::WriteRescue({"otro"}));
+  EXPECT_EQ(testing_support::ReadBytes(dir / "P.SAV"), want);
+  EXPECT_EQ(testing_support::ReadBytes(dir / "P.SA1"), "otro\r\n");
 }
 
 }  // namespace
