@@ -48,6 +48,31 @@ constexpr size_t kErrorsPerPage = 20;
 constexpr std::string_view kPasteCut = " El texto pegado era demasiado largo: solo se ha pegado su primer megabyte. ";
 constexpr std::string_view kPressAKey = " Pulse una tecla para continuar. ";
 
+// What a failed save, print or read says: the cause as the fatal box words it, but without
+// "FATAL", since the editing goes on.
+constexpr std::string_view kCauseTooManyFiles = " *** ERROR *** : Demasiados ficheros abiertos. ";
+constexpr std::string_view kCauseAccessDenied = " *** ERROR *** : Acceso a fichero denegado. ";
+constexpr std::string_view kCauseInvalidAccess = " *** ERROR *** : Código de acceso inválido. ";
+constexpr std::string_view kCauseDiskFull = " *** ERROR *** : Disco lleno. ";
+constexpr std::string_view kCauseNoPrinter = " *** ERROR *** : No hay impresora. ";
+constexpr std::string_view kCausePrinterFailed = " *** ERROR *** : La impresora no ha aceptado el texto. ";
+constexpr std::string_view kCauseDevice = " *** ERROR *** en acceso a periférico. ";
+constexpr std::string_view kNotSaved = " No se ha salvado el archivo. El texto sigue en el editor. ";
+constexpr std::string_view kNotPrinted = " No se ha impreso. El texto sigue en el editor. ";
+constexpr std::string_view kNotRead = " No se ha leído el archivo. El texto sigue en el editor. ";
+
+std::string_view FailureCause(platform::IoResult code) {
+  switch (code) {
+    case platform::kIoTooManyOpenFiles: return kCauseTooManyFiles;
+    case platform::kIoAccessDenied: return kCauseAccessDenied;
+    case platform::kIoInvalidAccess: return kCauseInvalidAccess;
+    case platform::kIoDiskFull: return kCauseDiskFull;
+    case platform::kIoNoPrinter: return kCauseNoPrinter;
+    case platform::kIoPrinterFailure: return kCausePrinterFailed;
+    default: return kCauseDevice;
+  }
+}
+
 constexpr uint8_t kBoxTopLeft = 0xDA, kBoxHorizontal = 0xC4, kBoxTopRight = 0xBF,
                   kBoxVertical = 0xB3, kBoxBottomLeft = 0xC0, kBoxBottomRight = 0xD9;
 
@@ -187,7 +212,7 @@ bool AskSaveOnLeave(Editor& e) {
   if (!toolkit::AskYesNo()) return true;
   const platform::IoResult r = SaveText(e);
   if (r == platform::kIoOk) return true;
-  ShowFailureBox(r);
+  ShowFailureBox(r, Attempt::Save);
   return false;
 }
 
@@ -236,10 +261,15 @@ void DrawKeyLegend() {
   WriteAt(71, kLegendRow, kLegendColumn);
 }
 
-void ShowFailureBox(platform::IoResult code) {
+void ShowFailureBox(platform::IoResult code, Attempt attempt) {
   toolkit::SaveScreen();
   toolkit::ClearMessageLines();
-  ShowOneLineBox(15, 12, program::FatalIoMessage(code));
+  toolkit::SetMessageLine(1, FailureCause(code));
+  toolkit::SetMessageLine(2, attempt == Attempt::Save    ? kNotSaved
+                             : attempt == Attempt::Print ? kNotPrinted
+                                                         : kNotRead);
+  toolkit::SetMessageLine(3, kPressAKey);
+  toolkit::ShowMessageBox(15, 12, 3);
   TakeKey();
   toolkit::RestoreScreen();
   platform::NormalVideo();
@@ -270,7 +300,7 @@ platform::IoResult PrintText(const Editor& e) { return platform::PrintLines(e.Te
 bool AssembleText(Editor& e) {
   const platform::IoResult saved = SaveText(e);
   if (saved != platform::kIoOk) {
-    ShowFailureBox(saved);
+    ShowFailureBox(saved, Attempt::Save);
     return false;
   }
   toolkit::SaveScreen();
@@ -351,11 +381,11 @@ void EditorLoop(Editor& e) {
         break;
       case Command::Print:
         r = PrintText(e);
-        if (r != platform::kIoOk) ShowFailureBox(r);
+        if (r != platform::kIoOk) ShowFailureBox(r, Attempt::Print);
         break;
       case Command::Save:
         r = SaveText(e);
-        if (r != platform::kIoOk) ShowFailureBox(r);
+        if (r != platform::kIoOk) ShowFailureBox(r, Attempt::Save);
         break;
       case Command::Assemble:
         if (AssembleText(e)) {

@@ -30,8 +30,10 @@ bool AssembleText(Editor& e);
 void ShowErrorList();
 void ShowErrorHeader();
 
-// The box for a save or print that failed: the message of the code, a key, and the screen
-// as it was.
-void ShowFailureBox(platform::IoResult code);
+// What the editor tried when a file or the printer failed it; the editing goes on.
+enum class Attempt { Save, Print, Read };
+// The box for a save, print or read that failed: what happened (never "FATAL": the program
+// goes on), that the text is still in the editor, a key, and the screen as it was.
+void ShowFailureBox(platform::IoResult code, Attempt attempt);
 
 }  // namespace editor

@@ -50,7 +50,7 @@ bool OfferRescue(Editor& e, const std::string& base, const std::string& sourceFi
   TextBuffer rescued;
   const platform::IoResult r = ReadText(rescues.front().path, rescued);
   if (r != platform::kIoOk) {
-    ShowFailureBox(r);
+    ShowFailureBox(r, Attempt::Read);
     return false;
   }
   rescued.Modified = true;

@@ -175,7 +175,8 @@ TEST_F(EditorE2E, FailedPrintAndSavesKeepTheText) {
   EnterEditorForNewProgram("P", {"PATH=" + noSpooler.path.string()});
   Type("abc");
   Press(e2e::Key::F1);
-  ASSERT_TRUE(Row(13, "│*** ERROR FATAL *** en acceso a periférico.        │")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(13, "│ *** ERROR *** : No hay impresora. ")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(14, "│ No se ha impreso. El texto sigue en el editor. ")) << e2e::ScreenText(s);
   Type("k");
   ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13) == kBlankWindowRow; }));
   Type("d");
@@ -185,7 +186,8 @@ TEST_F(EditorE2E, FailedPrintAndSavesKeepTheText) {
   std::filesystem::remove(dir.path / "P.TRK");
   std::filesystem::create_directory(dir.path / "P.TRK");
   Press(e2e::Key::F2);
-  ASSERT_TRUE(Row(13, "│*** ERROR FATAL *** : Acceso a fichero denegado.   │")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(13, "│ *** ERROR *** : Acceso a fichero denegado. ")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(14, "│ No se ha salvado el archivo. El texto sigue en el editor. │")) << e2e::ScreenText(s);
   Press(e2e::Key::Home);  // closes the box, both of its bytes
   ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13) == kBlankWindowRow; }));
   Type("e");
@@ -195,7 +197,8 @@ TEST_F(EditorE2E, FailedPrintAndSavesKeepTheText) {
   Press(e2e::Key::Esc);
   ASSERT_TRUE(Row(14, "¿ Salvar el archivo. ? (s/n)"));
   Type("s");
-  ASSERT_TRUE(Row(13, "│*** ERROR FATAL *** : Acceso a fichero denegado.   │")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(13, "│ *** ERROR *** : Acceso a fichero denegado. ")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(14, "│ No se ha salvado el archivo. El texto sigue en el editor. │")) << e2e::ScreenText(s);
   Type("k");
   // Back in the editor, no question, the text whole.
   ASSERT_TRUE(e2e::WaitFor(s, [&] {

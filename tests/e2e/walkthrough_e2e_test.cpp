@@ -313,9 +313,10 @@ TEST_F(ReadOnlyFolder, CanBeSimulatedAndRefusesSavesKeepingTheText) {
   Type("E");
   ASSERT_TRUE(Row(2, "│; SUMA.TRK - suma de dos números")) << e2e::ScreenText(s);
   Press(e2e::Key::F2);
-  ASSERT_TRUE(Row(13, "│*** ERROR FATAL *** : Acceso a fichero denegado.   │")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(13, "│ *** ERROR *** : Acceso a fichero denegado. ")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(14, "│ No se ha salvado el archivo. El texto sigue en el editor. │")) << e2e::ScreenText(s);
   Type("k");  // closes the box
-  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13).find("ERROR FATAL") == std::string::npos; }))
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13).find("*** ERROR") == std::string::npos; }))
       << e2e::ScreenText(s);
   Type("x");
   ASSERT_TRUE(Row(2, "│x; SUMA.TRK - suma de dos números")) << e2e::ScreenText(s);
@@ -323,9 +324,9 @@ TEST_F(ReadOnlyFolder, CanBeSimulatedAndRefusesSavesKeepingTheText) {
 
   // F3 saves first: refused the same way, and nothing is assembled.
   Press(e2e::Key::F3);
-  ASSERT_TRUE(Row(13, "│*** ERROR FATAL *** : Acceso a fichero denegado.   │")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(13, "│ *** ERROR *** : Acceso a fichero denegado. ")) << e2e::ScreenText(s);
   Type("k");
-  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13).find("ERROR FATAL") == std::string::npos; }));
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13).find("*** ERROR") == std::string::npos; }));
   ASSERT_TRUE(Row(2, "│x; SUMA.TRK"));
 
   // Leaving without saving: the old assembly is simulated again.

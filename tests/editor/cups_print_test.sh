@@ -120,9 +120,9 @@ wait_for_jobs() {  # count
 
 # 1. No printer: the scheduler runs but has no destination.
 write_source
-run_probe "$PATH" yes
+run_probe "$PATH" no-printer
 [ -z "$(ls "$T/out")" ] || fail "a job came without a printer"
-echo "ok: no printer gives the failure box and editing goes on"
+echo "ok: no printer gives the box that says so, and editing goes on"
 
 # 2. A raw queue as the default printer, through lp.
 lpadmin -p capture -E -v "capture:$T/out" 2>/dev/null || fail "lpadmin could not add the printer"

@@ -58,6 +58,24 @@ const std::vector<std::string> kGoodProgram = {"; suma", "        LD   /X", "   
 
 class EditorScreen : public EditorFixture {};
 
+// The lines of the failure box (its corner at column 15, row 12), without the blanks
+// around them; empty when no box stands there.
+std::vector<std::string> FailureBox(const Picture& p) {
+  std::vector<std::string> lines;
+  if (p.rows[12][14] != '\xDA') return lines;
+  for (int row = 13; p.rows[static_cast<size_t>(row)][14] == '\xB3'; ++row) {
+    std::string line = p.rows[static_cast<size_t>(row)].substr(15);
+    line.resize(line.find('\xB3'));
+    const size_t first = line.find_first_not_of(' '), last = line.find_last_not_of(' ');
+    lines.push_back(platform::Utf8FromCp437(first == std::string::npos ? "" : line.substr(first, last - first + 1)));
+  }
+  return lines;
+}
+
+std::vector<std::string> NotSavedBox(const std::string& cause) {
+  return {cause, "No se ha salvado el archivo. El texto sigue en el editor.", "Pulse una tecla para continuar."};
+}
+
 TEST_F(EditorScreen, NewProgramGetsAnEmptyFileAndTheFullScreen) {
   const struct {
     const char* typed;
@@ -180,10 +198,10 @@ TEST_F(EditorScreen, AFailedSaveShowsItsBoxAndEditingGoesOn) {
     int error;
     const char* message;
   } kinds[] = {
-      {platform::FaultKind::Errno, EIO, "*** ERROR FATAL *** en acceso a periférico.        "},
-      {platform::FaultKind::Errno, ENOSPC, "*** ERROR FATAL *** : Disco lleno.                 "},
-      {platform::FaultKind::Errno, EACCES, "*** ERROR FATAL *** : Acceso a fichero denegado.   "},
-      {platform::FaultKind::Errno, EMFILE, "*** ERROR FATAL *** : Demasiados ficheros abiertos."},
+      {platform::FaultKind::Errno, EIO, "*** ERROR *** en acceso a periférico."},
+      {platform::FaultKind::Errno, ENOSPC, "*** ERROR *** : Disco lleno."},
+      {platform::FaultKind::Errno, EACCES, "*** ERROR *** : Acceso a fichero denegado."},
+      {platform::FaultKind::Errno, EMFILE, "*** ERROR *** : Demasiados ficheros abiertos."},
       {platform::FaultKind::ShortWrite, 0, nullptr},
   };
   const std::vector<std::string> old = {"viejo 1", "viejo 2"};
@@ -212,17 +230,20 @@ TEST_F(EditorScreen, AFailedSaveShowsItsBoxAndEditingGoesOn) {
                 std::vector<std::string>(typed.begin() + 1, typed.end()));
       if (!failed) {
         EXPECT_EQ(File("P.TRK"), CrLf(typed));
-        EXPECT_EQ(CountShowing(13, "ERROR FATAL"), 0);
+        EXPECT_EQ(CountShowing(13, "*** ERROR"), 0);
         EXPECT_EQ(failAt, 8u) << "create, three lines, flush, close and rename all count";
         break;
       }
       EXPECT_EQ(File("P.TRK"), CrLf(old)) << "the old text stays whole";
-      EXPECT_EQ(CountShowing(13, "ERROR FATAL"), 2) << "one box, shown for both bytes of the key";
+      EXPECT_EQ(CountShowing(13, "*** ERROR ***"), 2) << "one box, shown for both bytes of the key";
+      EXPECT_EQ(CountShowing(13, "FATAL"), 0) << "the editing goes on: nothing is fatal";
       const Picture& box = Pictures()[2];
-      EXPECT_EQ(box.Cells(15, 12, 1), "┌");
+      const std::vector<std::string> lines = FailureBox(box);
+      ASSERT_EQ(lines.size(), 3u);
       if (k.message) {
-        EXPECT_EQ(box.Cells(16, 13, 51), k.message);
+        EXPECT_EQ(lines, NotSavedBox(k.message));
       }
+      EXPECT_EQ(lines[1], NotSavedBox("")[1]);
       EXPECT_EQ(box.Attr(16, 13), 0x71);
       // The box is gone once the key has been taken.
       EXPECT_EQ(Pictures()[4].Row(13), "│" + std::string(77, ' ') + "│ ");
@@ -245,7 +266,7 @@ TEST_F(EditorScreen, AFailedSaveAfterEscReturnsToTheEditor) {
   editor::RunEditor();
   EXPECT_EQ(File("P.TRK"), "viejo\r\n");
   ASSERT_EQ(Pictures().size(), 7u);
-  EXPECT_EQ(Pictures()[3].Cells(16, 13, 51), "*** ERROR FATAL *** : Acceso a fichero denegado.   ");
+  EXPECT_EQ(FailureBox(Pictures()[3]), NotSavedBox("*** ERROR *** : Acceso a fichero denegado."));
   // Back in the editor: no question box, the text with the typing, the cursor where it was.
   const Picture& back = Pictures()[4];
   EXPECT_EQ(back.Row(14), "│" + std::string(77, ' ') + "│ ");
@@ -484,7 +505,7 @@ TEST_F(EditorScreen, FaultsAnywhereInF3) {
             {
               UseRecordingConsole();
               platform::AddShutdownHook(+[] {
-                std::fprintf(stderr, "boxes=%d|", CountShowing(13, "ERROR FATAL"));
+                std::fprintf(stderr, "boxes=%d|", CountShowing(13, "*** ERROR"));
               });
               editor::Editor child;
               child.Text.Lines = c.lines;
@@ -506,19 +527,40 @@ TEST_F(EditorScreen, FaultsAnywhereInF3) {
   }
 }
 
-// A printer that cannot be reached: the box, then editing goes on with the text unchanged.
+// A print that fails: the box says whether there is no printer or the job failed, then
+// editing goes on with the text unchanged.
 TEST_F(EditorScreen, AFailedPrintShowsItsBoxAndEditingGoesOn) {
-  testing_support::ScratchDir emptyBin;
+  testing_support::ScratchDir bin;
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", emptyBin.path.c_str(), 1);
-  Put("P.TRK", "LD /X\r\n");
-  platform::HeadlessKeys(kF1 + "k" + "Z" + kF2 + kEsc + "n");
-  editor::RunEditor();
-  setenv("PATH", path.c_str(), 1);
-  ASSERT_EQ(Pictures().size(), 8u);
-  EXPECT_EQ(Pictures()[2].Cells(16, 13, 51), "*** ERROR FATAL *** en acceso a periférico.        ");
-  EXPECT_EQ(Pictures()[3].Row(13), "│" + std::string(77, ' ') + "│ ");
-  EXPECT_EQ(File("P.TRK"), "ZLD /X\r\n");
+  const struct {
+    const char* name;
+    const char* lp;  // the spooler's script, nullptr for none
+    const char* cause;
+  } cases[] = {
+      {"no spooler", nullptr, "*** ERROR *** : No hay impresora."},
+      {"no default printer", "echo 'lp: Error - No default destination.' >&2; exit 1", "*** ERROR *** : No hay impresora."},
+      {"a refused job", "cat > /dev/null; exit 1", "*** ERROR *** : La impresora no ha aceptado el texto."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(bin.path / "lp");
+    if (c.lp) {
+      Put((bin.path / "lp").string(), std::string("#!/bin/sh\n") + c.lp + "\n");
+      chmod((bin.path / "lp").c_str(), 0755);
+    }
+    Pictures().clear();
+    setenv("PATH", bin.path.c_str(), 1);
+    Put("P.TRK", "LD /X\r\n");
+    platform::HeadlessKeys(kF1 + "k" + "Z" + kF2 + kEsc + "n");
+    editor::RunEditor();
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(Pictures().size(), 8u);
+    EXPECT_EQ(FailureBox(Pictures()[2]),
+              (std::vector<std::string>{c.cause, "No se ha impreso. El texto sigue en el editor.",
+                                        "Pulse una tecla para continuar."}));
+    EXPECT_EQ(Pictures()[3].Row(13), "│" + std::string(77, ' ') + "│ ");
+    EXPECT_EQ(File("P.TRK"), "ZLD /X\r\n");
+  }
 }
 
 // ---- the rescue file ----

@@ -1,6 +1,6 @@
 // Runs the editor on NAME.TRK in the current folder, headless, with the keys Home, F1, Home,
-// Z, F2, Esc, n, and tells on standard output whether a failure box was shown. Used by the
-// printing test with a real print scheduler.
+// Z, F2, Esc, n, and tells on standard output whether a failure box was shown and whether it
+// said there is no printer. Used by the printing test with a real print scheduler.
 #include <cstdio>
 #include <string>
 
@@ -12,10 +12,16 @@
 namespace {
 
 platform::ConsoleBackend gHeadless;
-bool gBoxShown = false;
+// "no" until a failure box shows: then "no-printer" or "failed", by what it says.
+const char* gBox = "no";
 
 uint8_t ReadKeyWatchingForBoxes() {
-  if (platform::RowText(13).find("ERROR FATAL") != std::string::npos) gBoxShown = true;
+  const std::string row = platform::RowText(13);
+  if (row.find("*** ERROR *** : No hay impresora.") != std::string::npos) {
+    gBox = "no-printer";
+  } else if (row.find("*** ERROR ***") != std::string::npos) {
+    gBox = "failed";
+  }
   return gHeadless.readKey();
 }
 
@@ -39,6 +45,6 @@ int main(int argc, char** argv) {
   platform::HeadlessKeys(platform::ExtendedKey(platform::scan::kHome) + platform::ExtendedKey(platform::scan::kF1) + platform::ExtendedKey(platform::scan::kHome) +
                          "Z" + platform::ExtendedKey(platform::scan::kF2) + "\x1B" + "n");
   editor::RunEditor();
-  std::printf("failure-box=%s\n", gBoxShown ? "yes" : "no");
+  std::printf("failure-box=%s\n", gBox);
   return 0;
 }

@@ -77,25 +77,39 @@ TEST_F(Printer, LprServesWhereThereIsNoLp) {
   EXPECT_EQ(Args(), "lpr|0|");
 }
 
-TEST_F(Printer, FailuresAreOneCode) {
+// No printer to print on is told apart from a job that failed: the editor says which.
+TEST_F(Printer, NoPrinterIsToldApartFromAFailedJob) {
   const struct {
     const char* name;
     const char* spooler;  // nullptr: none on PATH
     int exitCode;
     std::string extra;
+    platform::IoResult want;
   } cases[] = {
-      {"no spooler at all", nullptr, 0, ""},
-      {"no default printer", "lp", 1, ""},
-      {"killed spooler", "lp", 0, "kill -9 $$\n"},
-      {"spooler that reads nothing and fails", "lp", 2, "exec 0<&-\nexit 2\n"},
+      {"no spooler at all", nullptr, 0, "", platform::kIoNoPrinter},
+      {"no default printer", "lp", 1, "echo 'lp: Error - No default destination.' >&2\n", platform::kIoNoPrinter},
+      {"lpr without one, before reading", "lpr", 1, "echo 'lpr: Error - No default destination.' >&2\nexit 1\n",
+       platform::kIoNoPrinter},
+      {"a default named that does not exist", "lp", 1,
+       "echo 'lp: Error - PRINTER environment variable names default destination that does not exist.' >&2\n",
+       platform::kIoNoPrinter},
+      {"messages in the C locale", "lp", 1, "[ \"$LC_ALL\" = C ] && echo 'No default destination' >&2\n",
+       platform::kIoNoPrinter},
+      {"a refused job", "lp", 1, "echo 'lp: Error - Scheduler Not Responding.' >&2\n", platform::kIoPrinterFailure},
+      {"a failure without a word", "lp", 1, "", platform::kIoPrinterFailure},
+      {"killed spooler", "lp", 0, "kill -9 $$\n", platform::kIoPrinterFailure},
+      {"spooler that reads nothing and fails", "lp", 2, "exec 0<&-\nexit 2\n", platform::kIoPrinterFailure},
+      {"many messages while it reads", "lp", 1, "i=0; while [ $i -lt 3000 ]; do echo 'aviso aviso aviso aviso' >&2; i=$((i+1)); done\n",
+       platform::kIoPrinterFailure},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(bin.path / "lp");
+    std::filesystem::remove(bin.path / "lpr");
     if (c.spooler) Spooler(c.spooler, c.exitCode, c.extra);
     // Big enough to fill the pipe, so a spooler that stops reading is met mid-write.
     const std::vector<std::string> lines(20000, std::string(70, 'p'));
-    EXPECT_EQ(platform::PrintLines(lines), platform::kIoPrinterFailure);
+    EXPECT_EQ(platform::PrintLines(lines), c.want);
   }
 }
 

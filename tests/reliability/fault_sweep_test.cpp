@@ -107,7 +107,10 @@ ChildState gChild;
 
 bool BoxOnScreen() {
   for (int row = 1; row <= platform::kRows; ++row) {
-    if (platform::RowText(row).find("*** ERROR FATAL ***") != std::string::npos) return true;
+    // The fatal box, or the editor's box for a save or print that failed.
+    const std::string text = platform::RowText(row);
+    if (text.find("*** ERROR FATAL ***") != std::string::npos) return true;
+    if (text.find("El texto sigue en el editor.") != std::string::npos) return true;
   }
   return false;
 }

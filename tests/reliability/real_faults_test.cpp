@@ -32,8 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kOldText = "; viejo\r\n        HALT\r\n        END\r\n";
-const char* const kDiskFull = "*** ERROR FATAL *** : Disco lleno.";
-const char* const kDenied = "*** ERROR FATAL *** : Acceso a fichero denegado.";
+// The editor's box for a save that failed: its cause, and that the editing goes on.
+const char* const kDiskFull = "│ *** ERROR *** : Disco lleno. ";
+const char* const kDenied = "│ *** ERROR *** : Acceso a fichero denegado. ";
 
 enum class Fault { FullFileSystem, ImmutableFile, ReadOnlyMount, UnprivilegedUser };
 
@@ -166,8 +167,9 @@ class RealFault : public ::testing::TestWithParam<Case> {
   // The box, a key, and the editor again with the typing where it was.
   void ExpectBoxAndEditingGoesOn(const char* box) {
     ASSERT_TRUE(Row(13, box)) << e2e::ScreenText(s);
+    ASSERT_TRUE(Row(14, "│ No se ha salvado el archivo. El texto sigue en el editor. │")) << e2e::ScreenText(s);
     e2e::SendText(s, "k");
-    ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13).find("ERROR FATAL") == std::string::npos; }))
+    ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13).find("*** ERROR") == std::string::npos; }))
         << e2e::ScreenText(s);
     ASSERT_TRUE(Row(2, "│; nuevo; viejo")) << e2e::ScreenText(s);
   }
