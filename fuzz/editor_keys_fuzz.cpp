@@ -12,6 +12,7 @@
 #include "editor/editor.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/console.h"
+#include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/process.h"

@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_input.h"
 #include "machine/machine.h"
 #include "platform/console.h"
+#include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "program/fatal_io.h"

@@ -2,17 +2,32 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
 #include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace {
 
 ConsoleState gConsole;
-ConsoleBackend gBackend = HeadlessBackend();
+
+// Until the terminal (or a test's console) takes over, the page is shown nowhere and no key
+// can come: a key asked for then ends the program rather than wait for ever.
+[[noreturn]] void NoKeyboard() {
+  std::fputs("tarkino: no keyboard yet\n", stderr);
+  EndProgram(1);
+}
+ConsoleBackend NoTerminal() {
+  ConsoleBackend b;
+  b.readKey = []() -> uint8_t { NoKeyboard(); };
+  b.keyPressed = []() -> bool { NoKeyboard(); };
+  b.waitForKey = [] { NoKeyboard(); };
+  return b;
+}
+ConsoleBackend gBackend = NoTerminal();
 
 // Pastes queued by the backend, and the one whose announcement was read last. ReadKey
 // follows the extended prefix, so the text moves on exactly when its key is read.

@@ -1,5 +1,5 @@
 // The file layer on POSIX: result codes from errno, buffered line reading, safe replacement
-// of text files, record files, and the fault plan that tests use to fail any operation.
+// of text files, record files, and the seam where a test layer fails any operation.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -20,27 +20,12 @@ constexpr IoResult kIoFileNotOpen = 103;
 constexpr IoResult kIoDriveNotReady = 152;
 constexpr IoResult kIoHardwareFailure = 162;
 
-struct FaultState {
-  FaultPlan plan;
-  uint64_t count = 0;
-  bool triggered = false;
-};
-FaultState gFaults;
+const FileLayer* gLayer = nullptr;
 
-// Counts one operation; true when the plan says this one fails.
-bool FaultHere() {
-  ++gFaults.count;
-  const FaultPlan& p = gFaults.plan;
-  if (p.failAt == 0) return false;
-  const bool hit = p.persistent ? gFaults.count >= p.failAt : gFaults.count == p.failAt;
-  if (hit) gFaults.triggered = true;
-  return hit;
-}
-
-IoResult InjectedResult() {
-  if (gFaults.plan.kind == FaultKind::ShortWrite) return IoResultFromErrno(EIO);
-  return IoResultFromErrno(gFaults.plan.error);
-}
+// True when the layer under the file operations makes this one fail.
+bool FaultHere() { return gLayer != nullptr && gLayer->fails(); }
+IoResult InjectedResult() { return gLayer->failure(); }
+bool ShortWriteFault() { return gLayer->writesShort(); }
 
 IoResult LastError() { return IoResultFromErrno(errno); }
 
@@ -335,7 +320,7 @@ IoResult CreateTextReplacing(const std::string& name, TextWriter& writer) {
 
 IoResult WriteTextLine(TextWriter& writer, std::string_view text) {
   const bool fault = FaultHere();
-  if (fault && gFaults.plan.kind != FaultKind::ShortWrite) return InjectedResult();
+  if (fault && !ShortWriteFault()) return InjectedResult();
   if (writer.fd < 0) return kIoFileNotOpen;
   std::string line(text);
   line += "\r\n";
@@ -400,7 +385,7 @@ IoResult ReadRecords(RecordFile& file, void* records, size_t count) {
 
 IoResult WriteRecords(RecordFile& file, const void* records, size_t count) {
   const bool fault = FaultHere();
-  if (fault && gFaults.plan.kind != FaultKind::ShortWrite) return InjectedResult();
+  if (fault && !ShortWriteFault()) return InjectedResult();
   if (file.fd < 0) return kIoFileNotOpen;
   return WriteAll(file.fd, static_cast<const char*>(records), count * file.recordSize, fault);
 }
@@ -472,15 +457,9 @@ bool CanReplace(const std::string& name) {
   return ::access(target.c_str(), F_OK) != 0 || ::access(target.c_str(), W_OK) == 0;
 }
 
-// ---- faults ----
+// ---- the layer beneath ----
 
-void SetFaultPlan(const FaultPlan& plan) {
-  gFaults = FaultState{};
-  gFaults.plan = plan;
-}
-void ClearFaults() { gFaults = FaultState{}; }
-uint64_t FileOperationCount() { return gFaults.count; }
-bool FaultTriggered() { return gFaults.triggered; }
+void SetFileLayer(const FileLayer* layer) { gLayer = layer; }
 bool DeviceOperationFails() { return FaultHere(); }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // The file layer: text files by line, files of fixed-size records, length and deletion,
-// each operation answering with an I/O result code; and fault injection for tests.
+// each operation answering with an I/O result code; and the seam a test layer fails them at.
 #pragma once
 
 #include <cstddef>
@@ -114,25 +114,17 @@ bool ModificationTime(const std::string& name, int64_t& nanoseconds);
 // file, where there is one, may be written.
 bool CanReplace(const std::string& name);
 
-// Fault injection. Every operation above that touches the system counts as one; the plan
-// makes operation number `failAt` (from 1) fail, once or from then on.
-enum class FaultKind {
-  Errno,       // the operation fails with `error`
-  ShortWrite,  // a write stores only part of its data; other operations fail with EIO
+// The seam under the file operations: a layer that tests put in (platform/fault_plan.h, as a
+// test file system would be) is asked before every operation above that touches the system,
+// and may make it fail. The program runs without one.
+struct FileLayer {
+  bool (*fails)() = nullptr;           // counts the operation; true when it is to fail
+  IoResult (*failure)() = nullptr;     // the result of a failing operation
+  bool (*writesShort)() = nullptr;     // a failing write stores part of its data
 };
-struct FaultPlan {
-  uint64_t failAt = 0;  // 0: no fault
-  FaultKind kind = FaultKind::Errno;
-  int error = 0;        // errno value for FaultKind::Errno
-  bool persistent = false;
-};
-void SetFaultPlan(const FaultPlan& plan);
-void ClearFaults();  // also restarts the count
-uint64_t FileOperationCount();
-// Whether the plan has made any operation fail since it was set.
-bool FaultTriggered();
+void SetFileLayer(const FileLayer* layer);  // nullptr: none
 // Counts one operation of another device (a print job) with the file operations: true
-// when the plan makes it fail.
+// when the layer makes it fail.
 bool DeviceOperationFails();
 
 }  // namespace platform

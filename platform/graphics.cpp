@@ -12,11 +12,10 @@ namespace {
 
 struct GraphicsState {
   GraphicsSurface surface;
-  GraphicsPresenter presenter = HeadlessPresenter();
+  GraphicsPresenter presenter = NoPresenter();
   bool open = false;
   bool shownValid = false;  // lastShown holds what the presenter shows
   std::array<uint8_t, kGraphicsPixels> lastShown{};
-  std::vector<std::array<uint8_t, kGraphicsPixels>> headlessShown;
 };
 GraphicsState gGraphics;
 
@@ -353,15 +352,11 @@ void FitPicture(int areaWidth, int areaHeight, int& width, int& height) {
 
 // ---- presenters ----
 
-namespace {
-void HeadlessShow(const GraphicsSurface& g) { gGraphics.headlessShown.push_back(g.pixels); }
-}  // namespace
-
-GraphicsPresenter HeadlessPresenter() {
+GraphicsPresenter NoPresenter() {
   GraphicsPresenter p;
-  p.name = "headless";
+  p.name = "none";
   p.open = [] {};
-  p.show = HeadlessShow;
+  p.show = [](const GraphicsSurface&) {};
   p.readKey = [] { return ReadKey(); };
   p.close = [] {};
   return p;
@@ -369,7 +364,6 @@ GraphicsPresenter HeadlessPresenter() {
 
 void SetGraphicsPresenter(const GraphicsPresenter& presenter) {
   gGraphics.presenter = presenter;
-  gGraphics.headlessShown.clear();
 }
 
 void OpenGraphics() {
@@ -401,6 +395,5 @@ void RedrawGraphics() {
   gGraphics.presenter.resized(gGraphics.surface);
 }
 
-const std::vector<std::array<uint8_t, kGraphicsPixels>>& ShownPictures() { return gGraphics.headlessShown; }
 
 }  // namespace platform

@@ -134,8 +134,9 @@ struct GraphicsPresenter {
   void (*resized)(const GraphicsSurface&) = nullptr; // show it again on a resized screen
 };
 
-// The default presenter shows nothing and takes its keys from the console.
-GraphicsPresenter HeadlessPresenter();
+// The presenter until the terminal's is chosen: it shows nothing and takes its keys from the
+// console.
+GraphicsPresenter NoPresenter();
 void SetGraphicsPresenter(const GraphicsPresenter& presenter);
 
 // Opening resets the one surface and hands it to the presenter; closing gives the screen back.
@@ -147,7 +148,5 @@ uint8_t GraphicsReadKey();
 // The screen the picture is on was resized: the presenter shows what it showed again.
 void RedrawGraphics();
 
-// For tests: every picture the headless presenter showed since it was made current, in order.
-const std::vector<std::array<uint8_t, kGraphicsPixels>>& ShownPictures();
 
 }  // namespace platform

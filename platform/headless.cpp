@@ -94,4 +94,21 @@ void HeadlessWhenScriptEnds(HeadlessRefill refill) { gHeadless.refill = refill; 
 size_t HeadlessKeysLeft() { return gHeadless.script.size(); }
 size_t HeadlessKeysRead() { return gHeadless.read; }
 
+namespace {
+std::vector<std::array<uint8_t, kGraphicsPixels>> gShownPictures;
+}  // namespace
+
+GraphicsPresenter HeadlessPresenter() {
+  gShownPictures.clear();
+  GraphicsPresenter p;
+  p.name = "headless";
+  p.open = [] {};
+  p.show = [](const GraphicsSurface& g) { gShownPictures.push_back(g.pixels); };
+  p.readKey = [] { return ReadKey(); };
+  p.close = [] {};
+  return p;
+}
+
+const std::vector<std::array<uint8_t, kGraphicsPixels>>& ShownPictures() { return gShownPictures; }
+
 }  // namespace platform

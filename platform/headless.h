@@ -1,11 +1,14 @@
 // The headless console backend for tests: keys come from a script, nothing is shown.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
+#include "platform/graphics.h"
 
 namespace platform {
 
@@ -31,5 +34,11 @@ void HeadlessWhenScriptEnds(HeadlessRefill refill);
 
 size_t HeadlessKeysLeft();
 size_t HeadlessKeysRead();
+
+// The headless presenter: keeps every picture it is asked to show and takes its keys from the
+// console. Each one made starts with no picture kept.
+GraphicsPresenter HeadlessPresenter();
+// Every picture the headless presenter showed since it was made, in order.
+const std::vector<std::array<uint8_t, kGraphicsPixels>>& ShownPictures();
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assembler/passes.h"
+#include "platform/fault_plan.h"
 #include "tests/assembler/output_check.h"
 #include "tests/platform/test_dir.h"
 

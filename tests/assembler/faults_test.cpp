@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/console.h"
+#include "platform/fault_plan.h"
 #include "platform/headless.h"
 #include "program/fatal_io.h"
 #include "tests/assembler/assembly_fixture.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembler/in_memory.h"
+#include "platform/fault_plan.h"
 #include "tests/assembler/assembly_fixture.h"
 
 namespace assembler_test {

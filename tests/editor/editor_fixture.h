@@ -14,6 +14,7 @@
 #include "editor/editor.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/process.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "platform/fault_plan.h"
 #include "platform/rescue.h"
 #include "program/fatal_io.h"
 #include "tests/editor/editor_fixture.h"

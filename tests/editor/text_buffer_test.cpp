@@ -10,6 +10,7 @@
 #include "editor/paste.h"
 #include "editor/text_buffer.h"
 #include "platform/console.h"
+#include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "tests/platform/test_dir.h"

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "tests/platform/test_dir.h"
 

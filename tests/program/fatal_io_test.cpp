@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "program/fatal_io.h"

@@ -14,6 +14,7 @@
 
 #include "machine/machine.h"
 #include "platform/console.h"
+#include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "program/fatal_io.h"

@@ -31,6 +31,7 @@
 #include "editor/editor.h"
 #include "machine/machine.h"
 #include "platform/console.h"
+#include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/process.h"

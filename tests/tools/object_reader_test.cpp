@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/object_image.h"
+#include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "program/program_files.h"
 #include "tests/platform/test_dir.h"
