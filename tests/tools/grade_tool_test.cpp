@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -466,8 +467,12 @@ TEST_F(GradeTool, AnInterruptedGradingLeavesNothingBehind) {
       _exit(127);
     }
     // Every grader has its scratch folder and is at work.
+    // The waits are bounded by the clock, not by a count of tries: on a loaded machine each
+    // look at the folder may itself take milliseconds.
+    const auto patience = std::chrono::seconds(120);
     size_t scratch = 0;
-    for (int tries = 0; tries < 20000 && scratch < 3; ++tries) {
+    for (const auto start = std::chrono::steady_clock::now();
+         scratch < 3 && std::chrono::steady_clock::now() - start < patience;) {
       scratch = static_cast<size_t>(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()));
       if (scratch < 3) usleep(1000);
     }
@@ -478,7 +483,8 @@ TEST_F(GradeTool, AnInterruptedGradingLeavesNothingBehind) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     // The graders end with their parent; each removes its folder as it goes.
     bool empty = false;
-    for (int tries = 0; tries < 20000 && !empty; ++tries) {
+    for (const auto start = std::chrono::steady_clock::now();
+         !empty && std::chrono::steady_clock::now() - start < patience;) {
       empty = fs::is_empty(tmp);
       if (!empty) usleep(1000);
     }
