@@ -285,13 +285,19 @@ TEST_F(DataPathView, TheTerminalTellsOfTheWindowAndTakesThePictureWhenTheServerG
   StartSimulator(s, "", server.display);
   e2e::SendText(s, "r");
   const std::string hint(platform::kWindowHint[0].substr(1, platform::kWindowHint[0].size() - 2));
-  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find(hint) != std::string::npos; })) << e2e::ScreenText(s);
-  EXPECT_NE(e2e::ScreenText(s).find("Pulse <RC> aquí o en esa ventana para seguir."), std::string::npos);
+  // The box may reach the terminal in more than one read: wait for both of its lines.
+  const std::string enter = "Pulse <RC> aquí o en esa ventana para seguir.";
+  EXPECT_TRUE(e2e::WaitFor(s, [&] {
+    const std::string screen = e2e::ScreenText(s);
+    return screen.find(hint) != std::string::npos && screen.find(enter) != std::string::npos;
+  })) << e2e::ScreenText(s);
   EXPECT_FALSE(Braille(e2e::ScreenText(s)));
-  // Enter in the terminal moves the window on, to Io; whether the window takes it before the
-  // server goes or the terminal after, the picture then shows Io in the terminal.
-  e2e::SendKey(s, e2e::Key::Enter);
+  // The server goes while the window shows the first phase: the terminal takes that phase over,
+  // and Enter there moves on to Io.
   server.Stop();
+  ASSERT_TRUE(StatusLine(s, "Antes ejecución.", "")) << e2e::ScreenText(s);
+  EXPECT_TRUE(Braille(e2e::ScreenText(s)));
+  e2e::SendKey(s, e2e::Key::Enter);
   ASSERT_TRUE(StatusLine(s, "Fin ciclo Io", "LD")) << e2e::ScreenText(s);
   EXPECT_TRUE(Braille(e2e::ScreenText(s)));
   for (const char* phase : {"Fin ciclo I1", "Fin ciclo Oo", "Fin ciclo O1"}) {
