@@ -133,11 +133,11 @@ bool IsAny(uint8_t key, char upper, char lower) { return key == upper || key == 
 // takes, and the error box for a larger one.
 struct NumberDialog {
   std::string prompt;
-  int boxColumn, boxRow;
-  int fieldColumn, fieldRow, digits;
-  unsigned largest;
-  const char* tooLarge;
-  int errorColumn, errorRow;
+  int boxColumn = 0, boxRow = 0;
+  int fieldColumn = 0, fieldRow = 0, digits = 0;
+  unsigned largest = 0;
+  const char* tooLarge = "";
+  int errorColumn = 0, errorRow = 0;
 };
 
 // Shows the dialog over a saved screen and reads its field. A number up to the largest is the
@@ -189,7 +189,10 @@ void StepWithDataPath(const Simulation& s) {
 }
 
 void RunToAddress(const Simulation& s) {
-  const std::optional<unsigned> v = AskNumber({kStopWhere, 19, 12, 55, 13, 3, kLargestAddress, kBadPosition, 11, 17});
+  const std::optional<unsigned> v = AskNumber({.prompt = kStopWhere, .boxColumn = 19, .boxRow = 12,
+                                               .fieldColumn = 55, .fieldRow = 13, .digits = 3,
+                                               .largest = kLargestAddress, .tooLarge = kBadPosition,
+                                               .errorColumn = 11, .errorRow = 17});
   if (!v) return;
   RunWithNotices(s.machine, static_cast<uint16_t>(*v));
   RedrawMachine(s);
@@ -239,7 +242,10 @@ void ModifyRegister(const Simulation& s) {
 }
 
 void SetPanelStart(const Simulation& s) {
-  const std::optional<unsigned> v = AskNumber({kFirstPosition, 30, 6, 63, 7, 3, kLastPanelTop, kBadPosition, 11, 12});
+  const std::optional<unsigned> v = AskNumber({.prompt = kFirstPosition, .boxColumn = 30, .boxRow = 6,
+                                               .fieldColumn = 63, .fieldRow = 7, .digits = 3,
+                                               .largest = kLastPanelTop, .tooLarge = kBadPosition,
+                                               .errorColumn = 11, .errorRow = 12});
   if (!v) return;
   Panels().PanelTop = static_cast<uint16_t>(*v);
   toolkit::RestoreScreen();
@@ -252,7 +258,10 @@ void ModifyMemoryWord(const Simulation& s) {
   const int row = panels.SelectedRow;
   const std::string prompt = std::string(kNewContent) +
                              panels.memoryAddressTexts[static_cast<size_t>(row - kMemoryFirstRow)] + kNewContentEnd;
-  const std::optional<unsigned> v = AskNumber({prompt, 30, row - 1, 72, row, 4, kLargestWord, kBadValue, 15, 12});
+  const std::optional<unsigned> v = AskNumber({.prompt = prompt, .boxColumn = 30, .boxRow = row - 1,
+                                               .fieldColumn = 72, .fieldRow = row, .digits = 4,
+                                               .largest = kLargestWord, .tooLarge = kBadValue,
+                                               .errorColumn = 15, .errorRow = 12});
   if (!v) return;
   toolkit::RestoreScreen();
   s.machine.Memory[a] = static_cast<uint16_t>(*v);
