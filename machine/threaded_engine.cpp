@@ -29,6 +29,8 @@ void Halt(Engine* e, uint32_t cell, uint32_t ac, int64_t limit) {
   return Leave(e, StretchEnd::Halted, 0, ac, limit - cell - 1);
 }
 
+// The handlers' own paths: the cells' loop has no handlers.
+#if !TARKINO_CELL_LOOP
 void StoreIntoMarkedCell(Engine* e, uint32_t cell, uint32_t word, uint32_t ac,
                            int64_t limit) {
   const uint32_t a = AddressOf(static_cast<uint16_t>(word));
@@ -63,24 +65,31 @@ void Stop(Engine* e, uint32_t ac, int64_t limit) {
 }
 
 }  // namespace
+#endif
 }  // namespace threaded
 
 #undef TARKINO_GO_ON
 
+#if !TARKINO_CELL_LOOP
 using threaded::HandlerFor;
+#endif
 using threaded::WatchedHandlerFor;
 
 void LoadEngine(Engine& e, const MachineState& m, std::optional<uint16_t> stop) {
   e.mem = m.Memory;
   e.saved = m.Memory;
   e.writtenCount = 0;
+#if !TARKINO_CELL_LOOP
   for (uint32_t a = 0; a < kMemoryWords; ++a) e.handlers[a] = HandlerFor(a, e.mem[a]);
+#endif
   e.kind.fill(0);
   e.stop = kNoCell;
   if (stop) {
     e.stop = *stop;
     e.kind[*stop] = kStopCell;
+#if !TARKINO_CELL_LOOP
     e.handlers[*stop] = threaded::Stop;
+#endif
   }
   e.watchCell = kNoCell;
   e.watchAc = 0;
@@ -198,7 +207,9 @@ bool WatchHere(Engine& e) {
   if (e.cp == e.stop) return false;
   if (e.watchCell != kNoCell) {
     e.kind[e.watchCell] &= static_cast<uint8_t>(~kWatchedCell);
+#if !TARKINO_CELL_LOOP
     e.handlers[e.watchCell] = HandlerFor(e.watchCell, e.mem[e.watchCell]);
+#endif
   }
   for (uint32_t i = 0; i < e.writtenCount; ++i) {
     const uint16_t a = e.written[i];
@@ -209,7 +220,9 @@ bool WatchHere(Engine& e) {
   e.watchCell = static_cast<uint16_t>(e.cp);
   e.watchAc = e.ac;
   e.kind[e.cp] |= kWatchedCell;
+#if !TARKINO_CELL_LOOP
   e.handlers[e.cp] = WatchedHandlerFor(e.cp, e.mem[e.cp]);
+#endif
   e.freshWatch = true;
   return true;
 }
