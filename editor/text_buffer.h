@@ -76,7 +76,7 @@ struct LoadReport {
   size_t LongLines = 0;     // lines over 77 characters, cut to their first 77
   size_t ControlLines = 0;  // lines with bytes that are no text (NUL and other control codes
                             // but TAB), kept as they are and shown as their glyphs
-  size_t CtrlZLine = 0;     // the line a Ctrl-Z ended the text on, when lines follow it
+  size_t CtrlZLine = 0;     // the last line loaded before the Ctrl-Z, when lines follow it
   uint64_t LinesAfterCtrlZ = 0;  // those lines, not loaded
   bool Any() const { return LongLines > 0 || ControlLines > 0 || LinesAfterCtrlZ > 0; }
 };

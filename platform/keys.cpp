@@ -260,7 +260,6 @@ Step DecodeOne(std::string_view buf, size_t at, size_t& used, std::string& keys)
   return Step::Done;
 }
 
-
 // Adds text to the paste being collected, up to what a paste may hold.
 void AddToPaste(KeyDecoder& decoder, std::string_view text) {
   Paste& p = decoder.paste;
