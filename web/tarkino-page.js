@@ -12,6 +12,7 @@
   var PENDING_KEY = 'tarkino.pendiente';        // files not yet in IndexedDB when the page went
   var EXAMPLES_KEY = 'tarkino.ejemplos';        // the examples were put in the folder once
   var EXAMPLES_DIR = '/examples';
+  var FOLDER_LOCK = 'tarkino.carpeta';         // held by the one page that works on the folder
 
   // Scan codes of the PC keyboard for the extended keys, as the terminal backend gives them.
   var SCAN = {
@@ -310,8 +311,33 @@
     } catch (e) { /* the examples stay out */ }
   }
 
+  // One page at a time works on the folder: a second tab's copy would overwrite the first's
+  // files in the storage with its own. The second waits, saying why, until the first is gone.
   function startFiles(FS, IDBFS, folder, done) {
     s.sleeping = true;
+    if (!navigator.locks) {
+      mountFolder(FS, IDBFS, folder, done);
+      return;
+    }
+    var holdForever = function () { return new Promise(function () {}); };
+    navigator.locks.request(FOLDER_LOCK, { ifAvailable: true }, function (lock) {
+      if (lock) {
+        mountFolder(FS, IDBFS, folder, done);
+        return holdForever();
+      }
+      s.waitingForOtherPage = true;
+      setNotice('TARKINO ya está abierto en otra pestaña o ventana de este navegador. ' +
+                'Al cerrarla, seguirá aquí.');
+      navigator.locks.request(FOLDER_LOCK, function () {
+        s.waitingForOtherPage = false;
+        mountFolder(FS, IDBFS, folder, done);
+        return holdForever();
+      });
+      return undefined;
+    });
+  }
+
+  function mountFolder(FS, IDBFS, folder, done) {
     s.FS = FS;
     s.folder = folder;
     try {
@@ -553,6 +579,7 @@
   // times from a key to the screen that answered it, and what was printed.
   window.TarkinoTest = {
     started: function () { return s.started; },
+    waitingForOtherPage: function () { return !!s.waitingForOtherPage; },
     ended: function () { return s.ended; },
     rows: function () {
       var rows = [];

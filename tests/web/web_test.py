@@ -307,7 +307,7 @@ class Files(PageTest):
         self.keys('s')
         self.wait_text('X DATA 7')
 
-    def test_examples_are_there_at_the_first_visit_and_deleted_files_stay_deleted(self):
+    def test_examples_are_there_at_the_first_visit(self):
         examples = sorted(f for f in os.listdir(os.path.join(SOURCE, 'examples')) if f.endswith('.TRK'))
         self.assertEqual(sorted(self.files()), examples)
         with open(os.path.join(SOURCE, 'examples', 'SUMA.TRK'), 'rb') as f:
@@ -362,6 +362,24 @@ class Files(PageTest):
         rescued = [f for f in self.files() if f.startswith('PERDIDO.SA')]
         self.assertEqual(len(rescued), 1, self.files())
         self.assertEqual(self.read_file(rescued[0]), b' CLR\r\n HALT\r\n; sin salvar\r\n\r\n')
+
+    def test_a_second_tab_waits_until_the_first_is_closed(self):
+        self.edit_new_program('PRIMERA', [' HALT', ' END'])
+        self.keys(Keys.F2)
+        self.wait_for(lambda: 'PRIMERA.TRK' in self.files(), 'the save')
+        first = self.browser.current_window_handle
+        self.browser.switch_to.new_window('tab')
+        self.browser.get(BASE_URL + 'index.html')
+        self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.waitingForOtherPage()'),
+                      'the second tab to wait')
+        self.assertIn('otra pestaña', self.browser.find_element(By.ID, 'notice').text)
+        self.assertFalse(self.js('return TarkinoTest.started()'))
+        second = self.browser.current_window_handle
+        self.browser.switch_to.window(first)
+        self.browser.close()
+        self.browser.switch_to.window(second)
+        self.wait_for(lambda: self.js('return TarkinoTest.started()'), 'the second tab to start')
+        self.assertIn('PRIMERA.TRK', self.files())
 
     def test_rescue_of_a_hidden_page_goes_when_it_comes_back(self):
         self.edit_new_program('OCULTO', [' CLR', ' HALT'])
