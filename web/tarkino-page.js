@@ -15,9 +15,10 @@
   var FOLDER_LOCK = 'tarkino.carpeta';         // held by the one page that works on the folder
 
   // Scan codes of the PC keyboard for the extended keys, as the terminal backend gives them.
+  // F5 (reload), F11 (full screen) and F12 (the developer tools) stay the browser's.
   var SCAN = {
-    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-    F11: 133, F12: 134, Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77,
+    F1: 59, F2: 60, F3: 61, F4: 62, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+    Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77,
     End: 79, ArrowDown: 80, PageDown: 81, Insert: 82, Delete: 83
   };
   var PLAIN = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };

@@ -6,7 +6,8 @@ view, stopping a long run, an endless loop, printing and the benchmark page.
     web_test.py SITE_DIR [unittest options]
 
 The page is served from SITE_DIR on a free port of localhost. Every wait is a wait for a
-condition on the page, with generous limits for a loaded machine.
+condition on the page, with generous limits for a loaded machine. TARKINO_WRITE_GOLDEN=1
+writes the golden first screen anew (after a change to the welcome screen, say).
 """
 import base64
 import functools
@@ -271,6 +272,16 @@ class Keyboard(PageTest):
         self.keys(Keys.PAGE_UP)
         self.browser.find_element(By.CSS_SELECTOR, 'button[data-key="Delete"]').click()
         self.wait_for(lambda: ' CLR' not in self.screen_text(), 'the line to go')
+
+    def test_an_extended_key_acts_by_its_scan_code_as_in_the_terminal(self):
+        # F7's scan code 65 is the letter A: one step.
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('LD   /X')
+        self.assemble_and_simulate('SUMA')
+        self.keys(Keys.F7)
+        self.wait_for(lambda: re.search(r'A :\s+25 0031', register_line(self.rows())), 'the step')
 
     def test_spanish_characters_arrive_in_code_page_437(self):
         self.edit_new_program('ACENTOS', ['; año código', ' END'])
