@@ -10,6 +10,7 @@
 
 #include "assembler/assembler.h"
 #include "editor/paste.h"
+#include "formats/source_text.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"
@@ -279,16 +280,7 @@ platform::IoResult SaveText(Editor& e) {
   // A hang-up in the middle waits for the save to finish: either the file is whole and
   // nothing needs rescuing, or the rescue still has the text.
   platform::HoldTerminationSignals();
-  platform::TextWriter writer;
-  platform::IoResult r = platform::CreateTextReplacing(program::SourceFileName(), writer);
-  for (size_t i = 0; r == platform::kIoOk && i < e.Text.Lines.size(); ++i) {
-    r = platform::WriteTextLine(writer, e.Text.Lines[i]);
-  }
-  if (r == platform::kIoOk) {
-    r = platform::CloseTextWrite(writer);
-  } else {
-    platform::AbandonTextWrite(writer);
-  }
+  const platform::IoResult r = formats::WriteSourceLines(program::SourceFileName(), e.Text.Lines);
   if (r == platform::kIoOk) MarkSaved(e);
   UpdateRescue(e);
   platform::ReleaseTerminationSignals();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "formats/source_text.h"
 #include "platform/console.h"
 #include "program/fatal_io.h"
 
@@ -23,56 +24,22 @@ size_t LineCount(const Editor& e) { return e.Text.Lines.size(); }
 
 std::string& CurrentLine(Editor& e) { return e.Text.Lines[e.State.CurrentLineNo - 1]; }
 
-namespace {
-
-// Bytes a text line holds only by mistake: control codes, but TAB, which the assembler
-// takes as a blank. Line ends and Ctrl-Z never reach a line.
-bool HoldsControlBytes(const std::string& line) {
-  for (char c : line) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b < 32 && b != '\t') return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 platform::IoResult ReadText(const std::string& fileName, TextBuffer& text, LoadReport* report) {
   text = TextBuffer{};
-  LoadReport found;
-  platform::TextReader reader;
-  platform::IoResult r = platform::OpenTextRead(fileName, reader);
-  if (r != platform::kIoOk) return r;
-  // One character more than a line keeps tells a line that was cut.
-  auto take = [&](std::string& line) {
-    if (line.size() > kLineLimit) {
-      line.resize(kLineLimit);
-      ++found.LongLines;
-    }
-    if (HoldsControlBytes(line)) ++found.ControlLines;
-    text.Lines.push_back(line);
-  };
-  std::string line;
-  if (!platform::TextAtEnd(reader)) {
-    r = platform::ReadTextLine(reader, kLineLimit + 1, line);
-  }
-  take(line);
-  while (r == platform::kIoOk && !platform::TextAtEnd(reader)) {
-    r = platform::ReadTextLine(reader, kLineLimit + 1, line);
-    if (r == platform::kIoOk) take(line);
-  }
-  if (r == platform::kIoOk && report != nullptr && reader.ctrlZ) {
-    r = platform::CountLinesAfterCtrlZ(reader, found.LinesAfterCtrlZ);
-    if (found.LinesAfterCtrlZ > 0) found.CtrlZLine = text.Lines.size();
-  }
+  formats::SourceReadReport found;
+  const platform::IoResult r =
+      formats::ReadSourceLines(fileName, kLineLimit, text.Lines, report != nullptr ? &found : nullptr);
   if (r != platform::kIoOk) {
-    platform::CloseTextRead(reader);
     text = TextBuffer{};
     return r;
   }
-  r = platform::CloseTextRead(reader);
-  if (r != platform::kIoOk) text = TextBuffer{};
-  if (r == platform::kIoOk && report != nullptr) *report = found;
+  if (report != nullptr) {
+    *report = LoadReport{};
+    report->LongLines = found.LongLines;
+    report->ControlLines = found.ControlLines;
+    report->LinesAfterCtrlZ = found.LinesAfterCtrlZ;
+    if (found.LinesAfterCtrlZ > 0) report->CtrlZLine = text.Lines.size();
+  }
   return r;
 }
 

@@ -1,24 +1,69 @@
-// Reading the source text by lines.
+// Reading and writing the source text by lines.
 #include "formats/source_text.h"
 
 namespace formats {
+namespace {
 
-platform::IoResult ReadSourceLines(const std::string& name, size_t keep, std::vector<std::string>& lines) {
+// Bytes a text line holds only by mistake: control codes, but TAB, which the assembler takes
+// as a blank. Line ends and Ctrl-Z never reach a line.
+bool HoldsControlBytes(const std::string& line) {
+  for (char c : line) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 32 && b != '\t') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+platform::IoResult ReadSourceLines(const std::string& name, size_t keep, std::vector<std::string>& lines,
+                                   SourceReadReport* report) {
+  lines.clear();
+  SourceReadReport found;
   platform::TextReader reader;
   platform::IoResult r = platform::OpenTextRead(name, reader);
   if (r != platform::kIoOk) return r;
-  lines.clear();
-  std::string line;
-  // The first line is read without asking for the end first: an empty file is one empty line.
-  do {
-    r = platform::ReadTextLine(reader, keep, line);
-    if (r != platform::kIoOk) {
-      platform::CloseTextRead(reader);
-      return r;
+  // One character more than a line keeps tells a line that was cut.
+  auto take = [&](std::string& line) {
+    if (line.size() > keep) {
+      line.resize(keep);
+      ++found.LongLines;
     }
+    if (HoldsControlBytes(line)) ++found.ControlLines;
     lines.push_back(line);
-  } while (!platform::TextAtEnd(reader));
-  return platform::CloseTextRead(reader);
+  };
+  std::string line;
+  // An empty file is one empty line.
+  if (!platform::TextAtEnd(reader)) r = platform::ReadTextLine(reader, keep + 1, line);
+  if (r == platform::kIoOk) take(line);
+  while (r == platform::kIoOk && !platform::TextAtEnd(reader)) {
+    r = platform::ReadTextLine(reader, keep + 1, line);
+    if (r == platform::kIoOk) take(line);
+  }
+  if (r == platform::kIoOk && report != nullptr && reader.ctrlZ) {
+    r = platform::CountLinesAfterCtrlZ(reader, found.LinesAfterCtrlZ);
+  }
+  if (r != platform::kIoOk) {
+    platform::CloseTextRead(reader);
+    lines.clear();
+    return r;
+  }
+  r = platform::CloseTextRead(reader);
+  if (r != platform::kIoOk) {
+    lines.clear();
+    return r;
+  }
+  if (report != nullptr) *report = found;
+  return r;
+}
+
+platform::IoResult WriteSourceLines(const std::string& name, const std::vector<std::string>& lines) {
+  platform::TextWriter writer;
+  platform::IoResult r = platform::CreateTextReplacing(name, writer);
+  for (size_t i = 0; r == platform::kIoOk && i < lines.size(); ++i) r = platform::WriteTextLine(writer, lines[i]);
+  if (r == platform::kIoOk) return platform::CloseTextWrite(writer);
+  platform::AbandonTextWrite(writer);
+  return r;
 }
 
 }  // namespace formats

@@ -63,6 +63,32 @@ TEST_F(Formats, ObjectImageReadsBackWhatWasWritten) {
   EXPECT_EQ(memory[510], 0);
 }
 
+TEST_F(Formats, SourceReadsBackWhatWasWrittenAndCountsWhatItCannotShow) {
+  const std::vector<std::string> lines = {"SUMA    LD   /X", "", "\tADD\t/Y", "        HALT"};
+  ASSERT_EQ(formats::WriteSourceLines(dir / "P.TRK", lines), platform::kIoOk);
+  EXPECT_EQ(testing_support::ReadBytes(dir / "P.TRK"), "SUMA    LD   /X\r\n\r\n\tADD\t/Y\r\n        HALT\r\n");
+  std::vector<std::string> back;
+  formats::SourceReadReport report;
+  ASSERT_EQ(formats::ReadSourceLines(dir / "P.TRK", 77, back, &report), platform::kIoOk);
+  EXPECT_EQ(back, lines);
+  EXPECT_EQ(report.LongLines + report.ControlLines + report.LinesAfterCtrlZ, 0u);  // TAB is text
+
+  // A line one past the limit is cut and counted; a NUL marks its line; a Ctrl-Z hides the rest.
+  testing_support::WriteBytes(dir / "Q.TRK", std::string(6, 'x') + "\r\nA" + std::string(1, '\0') + "B\nC\x1a" +
+                                                  "D\r\nE\r\n");
+  ASSERT_EQ(formats::ReadSourceLines(dir / "Q.TRK", 5, back, &report), platform::kIoOk);
+  EXPECT_EQ(back, (std::vector<std::string>{"xxxxx", std::string("A\0B", 3), "C"}));
+  EXPECT_EQ(report.LongLines, 1u);
+  EXPECT_EQ(report.ControlLines, 1u);
+  EXPECT_GT(report.LinesAfterCtrlZ, 0u);
+
+  // An empty file is one empty line; an empty text writes an empty file.
+  ASSERT_EQ(formats::WriteSourceLines(dir / "E.TRK", {}), platform::kIoOk);
+  EXPECT_EQ(testing_support::ReadBytes(dir / "E.TRK"), "");
+  ASSERT_EQ(formats::ReadSourceLines(dir / "E.TRK", 77, back), platform::kIoOk);
+  EXPECT_EQ(back, std::vector<std::string>{""});
+}
+
 TEST_F(Formats, FailedReadsCloseTheFileAndKeepTheTable) {
   testing_support::WriteBytes(dir.path / "P.LNK", std::string("\1\0\0\0\1\2\0\1\0\1", 10));
   testing_support::WriteBytes(dir.path / "ODD.LNK", std::string("\1\0\0\0\1\2\0\1\0", 9));
