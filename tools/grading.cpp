@@ -18,6 +18,7 @@
 #include "formats/file_names.h"
 #include "formats/object_image.h"
 #include "tools/text_safety.h"
+#include "tools/tool_support.h"
 
 namespace tools {
 namespace {
@@ -132,38 +133,14 @@ bool ReadSource(const std::string& folder, const std::string& fileName, std::str
     failure = Status(StudentStatus::TooLarge);
     return false;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    failure = Status(StudentStatus::Unreadable, ReasonOf(errno));
-    return false;
+  int error = 0;
+  switch (tools::ReadRegularFile(path, static_cast<size_t>(kLargestSource), bytes, error)) {
+    case tools::WholeRead::Ok: return true;
+    case tools::WholeRead::NotAFile: failure = Status(StudentStatus::NotAFile); return false;
+    case tools::WholeRead::TooLarge: failure = Status(StudentStatus::TooLarge); return false;
+    case tools::WholeRead::Failed: failure = Status(StudentStatus::Unreadable, ReasonOf(error)); return false;
   }
-  // Checked again on the open file: the name may have changed since.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    failure = Status(StudentStatus::NotAFile);
-    return false;
-  }
-  bytes.clear();
-  char block[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      failure = Status(StudentStatus::Unreadable, ReasonOf(error));
-      return false;
-    }
-    if (got == 0) break;
-    bytes.append(block, static_cast<size_t>(got));
-    if (bytes.size() > static_cast<size_t>(kLargestSource)) {
-      ::close(fd);
-      failure = Status(StudentStatus::TooLarge);
-      return false;
-    }
-  }
-  ::close(fd);
-  return true;
+  return false;
 }
 
 // While the scratch folder holds files (the copy of the source, the assembler's temporary

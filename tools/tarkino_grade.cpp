@@ -186,35 +186,15 @@ bool ReadTextFile(const std::string& path, std::string& bytes, std::string& prob
       return false;
     case tools::FileKind::Regular: break;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = fd < 0 ? errno : EACCES;
-    if (fd >= 0) ::close(fd);
-    problem = tools::Echoed(path) + ": " + std::string(program::FatalIoMessage(platform::IoResultFromErrno(error)));
-    return false;
+  int error = 0;
+  switch (tools::ReadRegularFile(path, kLargestTextFile, bytes, error)) {
+    case tools::WholeRead::Ok: return true;
+    case tools::WholeRead::NotAFile: error = EACCES; break;
+    case tools::WholeRead::TooLarge: problem = tools::Echoed(path) + std::string(kTooLargeFile); return false;
+    case tools::WholeRead::Failed: break;
   }
-  bytes.clear();
-  char block[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      problem = tools::Echoed(path) + ": " + std::string(program::FatalIoMessage(platform::IoResultFromErrno(error)));
-      return false;
-    }
-    if (got == 0) break;
-    bytes.append(block, static_cast<size_t>(got));
-    if (bytes.size() > kLargestTextFile) {
-      ::close(fd);
-      problem = tools::Echoed(path) + std::string(kTooLargeFile);
-      return false;
-    }
-  }
-  ::close(fd);
-  return true;
+  problem = tools::Echoed(path) + ": " + std::string(program::FatalIoMessage(platform::IoResultFromErrno(error)));
+  return false;
 }
 
 // Lines to a file that replaces the old one only when complete; "-" is the standard output.

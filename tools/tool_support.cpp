@@ -1,7 +1,9 @@
 // The tools' shared numbers, file probe, exact run and labels.
 #include "tools/tool_support.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -157,6 +159,39 @@ std::optional<uint16_t> AddressOf(const Place& place, const assembler::Assembler
   }
   if (address >= machine::kMemoryWords) return std::nullopt;
   return static_cast<uint16_t>(address);
+}
+
+WholeRead ReadRegularFile(const std::string& path, size_t limit, std::string& bytes, int& error) {
+  error = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return WholeRead::Failed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return WholeRead::NotAFile;
+  }
+  bytes.clear();
+  char block[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      ::close(fd);
+      return WholeRead::Failed;
+    }
+    if (got == 0) break;
+    bytes.append(block, static_cast<size_t>(got));
+    if (bytes.size() > limit) {
+      ::close(fd);
+      return WholeRead::TooLarge;
+    }
+  }
+  ::close(fd);
+  return WholeRead::Ok;
 }
 
 }  // namespace tools

@@ -30,6 +30,12 @@ struct FileProbe {
 };
 FileProbe ProbeFile(const std::string& path);
 
+// Reads the regular file `path` whole, at most `limit` bytes. It opens without blocking and
+// checks the open file again, so a FIFO or device put under the name since it was probed is
+// refused rather than waited on. `error` is errno's value when the answer is Failed.
+enum class WholeRead { Ok, NotAFile, TooLarge, Failed };
+WholeRead ReadRegularFile(const std::string& path, size_t limit, std::string& bytes, int& error);
+
 // How a run of the tools ends.
 enum class Outcome { Halted, ReachedAddress, StepLimit, EndlessLoop };
 struct RunReport {
