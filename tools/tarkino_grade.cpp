@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -356,24 +357,37 @@ std::vector<StudentResult> GradeAll(const std::vector<std::string>& folders, con
   fflush(stdout);
   fflush(stderr);
   OnEndingSignals(ParentSignal);
+  // An ending signal waits while a grader is forked and not yet in the list the parent's
+  // handler ends; and a grader whose parent is gone by any way ends too.
+  sigset_t ending;
+  sigset_t before;
+  sigemptyset(&ending);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+  const pid_t parent = ::getpid();
   for (size_t g = 0; g < graders && next != nullptr; ++g) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) break;
+    sigprocmask(SIG_BLOCK, &ending, &before);
     const pid_t pid = ::fork();
     if (pid == 0) {
       OnEndingSignals(GraderSignal);
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) ::raise(SIGTERM);  // the parent ended before the line above
+      sigprocmask(SIG_SETMASK, &before, nullptr);
       ::close(ends[0]);
       for (const Pipe& p : pipes) ::close(p.fd);
       Grader(ends[1], *next, folders, set);
     }
     ::close(ends[1]);
     if (pid < 0) {
+      sigprocmask(SIG_SETMASK, &before, nullptr);
       ::close(ends[0]);
       break;
     }
     pipes.push_back(Pipe{ends[0], pid, {}});
     gGraderPids[gGraderCount] = pid;
     gGraderCount = static_cast<sig_atomic_t>(gGraderCount + 1);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
   }
 
   ProgressBar bar(folders.size());
