@@ -13,6 +13,11 @@
 namespace {
 
 constexpr int kRuns = 5;
+// The browser first runs WebAssembly from a quick baseline compile and swaps in its optimised
+// code some hundreds of milliseconds later (on a loaded machine, later still): runs before
+// that are shown as warm-up and left out of the median.
+constexpr int kLeastWarmUps = 3;
+constexpr double kLeastWarmUpMs = 2000;
 constexpr double kTurnEveryMs = 20;
 
 double NowMs() {
@@ -35,27 +40,42 @@ bool GiveTurn(void* context, uint64_t) {
   return false;
 }
 
+// One countdown to HALT with the browser's turns; its rate in millions of instructions/s,
+// or a negative number when it did not halt.
+double OneRun(const char* what) {
+  machine::MachineState m = bench::Countdown(4095);
+  Turns turns{NowMs() + kTurnEveryMs};
+  machine::RunControl control;
+  control.poll = GiveTurn;
+  control.pollContext = &turns;
+  const double start = NowMs();
+  const machine::RunResult r = machine::Run(m, control);
+  const double ms = NowMs() - start;
+  if (r.outcome != machine::RunOutcome::Halted) return -1;
+  const double rate = static_cast<double>(r.executed) / (ms * 1000.0);
+  std::printf("%s: %llu instructions in %.1f ms, %.0f M instructions/s, %d turns\n", what,
+              static_cast<unsigned long long>(r.executed), ms, rate, turns.taken);
+  return rate;
+}
+
 }  // namespace
 
 int main() {
-  std::vector<double> rates;
-  for (int run = 0; run < kRuns; ++run) {
-    machine::MachineState m = bench::Countdown(4095);
-    Turns turns{NowMs() + kTurnEveryMs};
-    machine::RunControl control;
-    control.poll = GiveTurn;
-    control.pollContext = &turns;
-    const double start = NowMs();
-    const machine::RunResult r = machine::Run(m, control);
-    const double ms = NowMs() - start;
-    if (r.outcome != machine::RunOutcome::Halted) {
+  const double warmUpStart = NowMs();
+  for (int run = 0; run < kLeastWarmUps || NowMs() - warmUpStart < kLeastWarmUpMs; ++run) {
+    if (OneRun("warm-up") < 0) {
       std::printf("countdown: did not halt\n");
       return 1;
     }
-    const double rate = static_cast<double>(r.executed) / (ms * 1000.0);
+  }
+  std::vector<double> rates;
+  for (int run = 0; run < kRuns; ++run) {
+    const double rate = OneRun("countdown");
+    if (rate < 0) {
+      std::printf("countdown: did not halt\n");
+      return 1;
+    }
     rates.push_back(rate);
-    std::printf("countdown: %llu instructions in %.1f ms, %.0f M instructions/s, %d turns\n",
-                static_cast<unsigned long long>(r.executed), ms, rate, turns.taken);
   }
   std::sort(rates.begin(), rates.end());
   std::printf("median: %.0f M instructions/s (%d runs, spread %.0f to %.0f)\n", rates[kRuns / 2], kRuns,

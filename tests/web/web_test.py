@@ -547,6 +547,7 @@ class Benchmark(PageTest):
         self.browser.get(BASE_URL + 'bench.html')
         line = self.wait_for(lambda: self.browser.find_element(By.ID, 'result').text, 'the benchmark', 600)
         print('  benchmark page: ' + line, file=sys.stderr)
+        print(self.browser.find_element(By.ID, 'log').text, file=sys.stderr)
         total = sum(os.path.getsize(os.path.join(SITE, n)) for n in os.listdir(SITE)
                     if not n.startswith('bench') and not n.startswith('tarkino_bench'))
         print('  the page and its files: %d bytes' % total, file=sys.stderr)
