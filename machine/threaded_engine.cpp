@@ -75,6 +75,148 @@ using threaded::HandlerFor;
 #endif
 using threaded::WatchedHandlerFor;
 
+#if TARKINO_CELL_LOOP
+namespace {
+
+// The marks of a cell in the cells' loop, above the 16 bits of its word: any of them sends
+// the cell on the loop's slow path.
+constexpr uint32_t kStopMark = uint32_t{kStopCell} << 16;
+constexpr uint32_t kWatchMark = uint32_t{kWatchedCell} << 16;
+constexpr uint32_t kEndMark = uint32_t{8} << 16;  // the cell past the last
+constexpr uint32_t kCellMarks = kStopMark | kWatchMark | kEndMark;
+constexpr uint32_t kCellWord = 0xFFFF;
+
+uint32_t MarksOf(uint8_t kind) { return static_cast<uint32_t>(kind & (kStopCell | kWatchedCell)) << 16; }
+
+// The memory is the saved one wherever it was written since the save.
+bool MemoryAsSaved(const Engine& e) {
+  for (uint32_t i = 0; i < e.writtenCount; ++i) {
+    const uint16_t a = e.written[i];
+    if ((e.cells[a] & kCellWord) != e.saved[a]) return false;
+  }
+  return true;
+}
+
+// A stretch as one loop over the cells, with CP, AC and the budget in locals: where a call
+// costs much more than a jump (WebAssembly, which has no sure tail calls), a call per
+// instruction would cost most of the speed. The effects, the marks of written cells, the
+// ends at the stop and the watched cell and the counting of the budget are the handlers'.
+// A plain cell costs a load, a test and the operation; the stop, the watched cell and the
+// step past the last cell are found by their marks.
+void RunCells(Engine& e, uint64_t budget) {
+  uint32_t* const cells = e.cells.data();
+  uint32_t cp = e.cp;
+  uint32_t ac = e.ac;
+  int64_t limit = static_cast<int64_t>(budget) + cp;
+  // A state saved right here is not a repeat of itself.
+  bool justSaved = e.freshWatch && cp == e.watchCell;
+  e.freshWatch = false;
+  StretchEnd end;
+  uint32_t word = 0;
+  uint32_t acBefore = 0;
+  uint32_t next = 0;
+  while (true) {
+    uint32_t cell = cells[cp];
+    if (cell > kCellWord) [[unlikely]] {
+      if ((cell & kEndMark) != 0) {
+        // The step from the last cell to the first, counted like a taken branch; `word` and
+        // `acBefore` are still those of the last cell's instruction.
+        cp = kMemoryWords - 1;
+        next = 0;
+        limit -= kMemoryWords;
+        if (limit <= 0) {
+          end = StretchEnd::Spent;
+          break;
+        }
+        cp = 0;
+        continue;
+      }
+      if ((cell & kStopMark) != 0) {
+        end = StretchEnd::ReachedAddress;
+        break;
+      }
+      if (!justSaved && ac == e.watchAc && MemoryAsSaved(e)) {
+        end = StretchEnd::Repeated;
+        break;
+      }
+      cell &= kCellWord;
+    }
+    justSaved = false;
+    word = cell;
+    const uint32_t a = AddressOf(static_cast<uint16_t>(word));
+    acBefore = ac;
+    switch (OpCodeOf(static_cast<uint16_t>(word))) {
+      case kST: {  // the marks stay; a is marked written since the save
+        const uint8_t kind = e.kind[a];
+        cells[a] = StoredWord(ac) | MarksOf(kind);
+        if ((kind & kWritten) == 0) [[unlikely]] {
+          e.written[e.writtenCount++] = static_cast<uint16_t>(a);
+          e.kind[a] = kind | kWritten;
+        }
+        ++cp;
+        continue;
+      }
+      case kBZ:
+        if (!BranchTaken(kBZ, ac == 0)) {
+          ++cp;
+          continue;
+        }
+        [[fallthrough]];
+      case kBR:
+        // A taken branch: the budget is counted.
+        next = a;
+        limit -= cp + 1;
+        if (limit > 0) [[likely]] {
+          limit += next;
+          cp = next;
+          continue;
+        }
+        end = StretchEnd::Spent;
+        break;
+      case kLD:
+        ac = AcAfter(kLD, ac, cells[a]);
+        ++cp;
+        continue;
+      case kADD:
+        ac = AcAfter(kADD, ac, cells[a]);
+        ++cp;
+        continue;
+      case kCLR:
+        ac = AcAfter(kCLR, ac, 0);
+        ++cp;
+        continue;
+      case kDEC:
+        ac = AcAfter(kDEC, ac, 0);
+        ++cp;
+        continue;
+      case kHALT:
+      default:
+        end = StretchEnd::Halted;
+        break;
+    }
+    break;  // spent at a branch, or halted
+  }
+  for (uint32_t i = 0; i < e.writtenCount; ++i) {
+    const uint16_t a = e.written[i];
+    e.mem[a] = static_cast<Word12>(cells[a]);
+  }
+  switch (end) {
+    case StretchEnd::Halted: return threaded::Halt(&e, cp, ac, limit);
+    case StretchEnd::Spent: return threaded::Spend(&e, cp << 16 | word, acBefore, ac, next, limit);
+    case StretchEnd::ReachedAddress:
+    case StretchEnd::Repeated: break;
+  }
+  return threaded::Leave(&e, end, cp, ac, limit - cp);
+}
+
+// Puts the marks of cell `a` into the cells' loop's copy of it.
+void MarkCell(Engine& e, uint32_t a) {
+  e.cells[a] = (e.cells[a] & ~kCellMarks) | MarksOf(e.kind[a]);
+}
+
+}  // namespace
+#endif
+
 void LoadEngine(Engine& e, const MachineState& m, std::optional<uint16_t> stop) {
   e.mem = m.Memory;
   e.saved = m.Memory;
@@ -91,6 +233,11 @@ void LoadEngine(Engine& e, const MachineState& m, std::optional<uint16_t> stop) 
     e.handlers[*stop] = threaded::Stop;
 #endif
   }
+#if TARKINO_CELL_LOOP
+  for (uint32_t a = 0; a < kMemoryWords; ++a) e.cells[a] = e.mem[a];
+  if (stop) MarkCell(e, *stop);
+  e.cells[kMemoryWords] = kEndMark;
+#endif
   e.watchCell = kNoCell;
   e.watchAc = 0;
   e.freshWatch = false;
@@ -104,83 +251,6 @@ void LoadEngine(Engine& e, const MachineState& m, std::optional<uint16_t> stop) 
   e.lastCp = m.CPBefore;
   e.lastAcBefore = m.ACBefore;
 }
-
-#if TARKINO_CELL_LOOP
-namespace {
-
-// The memory is the saved one wherever it was written since the save.
-bool MemoryAsSaved(const Engine& e) {
-  for (uint32_t i = 0; i < e.writtenCount; ++i) {
-    const uint16_t a = e.written[i];
-    if (e.mem[a] != e.saved[a]) return false;
-  }
-  return true;
-}
-
-// A stretch as one loop over the cells, with CP, AC and the budget in locals: where a call
-// costs much more than a jump (WebAssembly, which has no sure tail calls), a call per
-// instruction would cost most of the speed. The effects, the marks of written cells, the
-// ends at the stop and the watched cell and the counting of the budget are the handlers'.
-void RunCells(Engine& e, uint64_t budget) {
-  uint32_t cp = e.cp;
-  uint32_t ac = e.ac;
-  int64_t limit = static_cast<int64_t>(budget) + cp;
-  // A state saved right here is not a repeat of itself.
-  bool justSaved = e.freshWatch && cp == e.watchCell;
-  e.freshWatch = false;
-  while (true) {
-    const uint8_t kind = e.kind[cp];
-    if ((kind & (kStopCell | kWatchedCell)) != 0) [[unlikely]] {
-      if ((kind & kStopCell) != 0) return threaded::Leave(&e, StretchEnd::ReachedAddress, cp, ac, limit - cp);
-      if (!justSaved && ac == e.watchAc && MemoryAsSaved(e)) {
-        return threaded::Leave(&e, StretchEnd::Repeated, cp, ac, limit - cp);
-      }
-    }
-    justSaved = false;
-    const uint32_t word = e.mem[cp];
-    const uint32_t a = AddressOf(static_cast<uint16_t>(word));
-    const uint32_t acBefore = ac;
-    const uint8_t op = OpCodeOf(static_cast<uint16_t>(word));
-    bool taken = false;
-    switch (op) {
-      case kST:  // and a is marked written since the save
-        e.mem[a] = StoredWord(ac);
-        if ((e.kind[a] & kWritten) == 0) [[unlikely]] {
-          e.written[e.writtenCount++] = static_cast<uint16_t>(a);
-          e.kind[a] |= kWritten;
-        }
-        break;
-      case kBR:
-      case kBZ:
-        taken = BranchTaken(op, ac == 0);
-        break;
-      case kLD:
-      case kADD:
-        ac = AcAfter(op, ac, e.mem[a]);
-        break;
-      case kCLR:
-      case kDEC:  // they take no operand from memory
-        ac = AcAfter(op, ac, 0);
-        break;
-      case kHALT:
-      default:
-        return threaded::Halt(&e, cp, ac, limit);
-    }
-    if (!taken && cp < kMemoryWords - 1) {
-      ++cp;
-      continue;
-    }
-    // A taken branch, or the step from the last cell to the first: the budget is counted.
-    const uint32_t next = taken ? a : 0;
-    limit -= cp + 1;
-    if (limit <= 0) [[unlikely]] return threaded::Spend(&e, cp << 16 | word, acBefore, ac, next, limit);
-    limit += next;
-    cp = next;
-  }
-}
-
-}  // namespace
-#endif
 
 Stretch RunStretch(Engine& e, uint64_t budget) {
 #if TARKINO_CELL_LOOP
@@ -207,7 +277,9 @@ bool WatchHere(Engine& e) {
   if (e.cp == e.stop) return false;
   if (e.watchCell != kNoCell) {
     e.kind[e.watchCell] &= static_cast<uint8_t>(~kWatchedCell);
-#if !TARKINO_CELL_LOOP
+#if TARKINO_CELL_LOOP
+    MarkCell(e, e.watchCell);
+#else
     e.handlers[e.watchCell] = HandlerFor(e.watchCell, e.mem[e.watchCell]);
 #endif
   }
@@ -220,7 +292,9 @@ bool WatchHere(Engine& e) {
   e.watchCell = static_cast<uint16_t>(e.cp);
   e.watchAc = e.ac;
   e.kind[e.cp] |= kWatchedCell;
-#if !TARKINO_CELL_LOOP
+#if TARKINO_CELL_LOOP
+  MarkCell(e, e.cp);
+#else
   e.handlers[e.cp] = WatchedHandlerFor(e.cp, e.mem[e.cp]);
 #endif
   e.freshWatch = true;

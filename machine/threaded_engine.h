@@ -70,6 +70,12 @@ struct Engine {
   // The saved state: memory equals `saved` except in the cells listed in `written`.
   std::array<Word12, kMemoryWords> saved;
   std::array<uint16_t, kMemoryWords> written;
+  // Only the cells' loop uses this, but every form has it, so that the engine is laid out
+  // alike wherever this header is read. The loop reads memory from here during a stretch:
+  // each word with the marks of its cell above its 16 bits, and one cell past the last that
+  // is marked as the end of memory; so a plain cell costs one load and one test before its
+  // operation. The cells written in a stretch go back into `mem` when it ends.
+  std::array<uint32_t, kMemoryWords + 1> cells;
   uint32_t writtenCount;
   uint16_t stop;       // kNoCell without a stop address
   uint16_t watchCell;  // kNoCell while nothing is saved
