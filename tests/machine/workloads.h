@@ -94,6 +94,24 @@ inline std::vector<Workload> HaltingWorkloads() {
     ResetRegisters(m);
     w.push_back({"rounds of the wrap", m});
   }
+  // Every round puts ST 511 into the last cell and branches to it; it stores AC over itself
+  // and the step to cell 0 follows, so the last instruction before the wrap is no longer in
+  // its cell.
+  w.push_back({"ST into the last cell over itself", Program({
+                                                        {0, MakeInstruction(kLD, 300)},
+                                                        {1, MakeInstruction(kDEC, 0)},
+                                                        {2, MakeInstruction(kST, 300)},
+                                                        {3, MakeInstruction(kBZ, 9)},
+                                                        {4, MakeInstruction(kLD, 302)},
+                                                        {5, MakeInstruction(kST, 511)},
+                                                        {6, MakeInstruction(kLD, 301)},
+                                                        {7, MakeInstruction(kBR, 511)},
+                                                        {9, MakeInstruction(kHALT, 0)},
+                                                        {300, 200},
+                                                        {301, MakeInstruction(kDEC, 0)},
+                                                        {302, MakeInstruction(kST, 511)},
+                                                        {511, MakeInstruction(kCLR, 0)},
+                                                    })});
   // Every round writes the instruction that comes next: ST into the very next cell.
   w.push_back({"ST into the next cell", Program({
                                             {0, MakeInstruction(kLD, 30)},
