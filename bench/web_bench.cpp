@@ -12,7 +12,11 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+// The machine this runs on may be shared: its speed can halve for a second or two while
+// others work. The measured runs go on for some seconds, so that the median does not come
+// from one such spell alone.
+constexpr int kLeastRuns = 5;
+constexpr double kLeastMeasureMs = 4000;
 // The browser first runs WebAssembly from a quick baseline compile and swaps in its optimised
 // code some hundreds of milliseconds later (on a loaded machine, later still): runs before
 // that are shown as warm-up and left out of the median.
@@ -69,7 +73,8 @@ int main() {
     }
   }
   std::vector<double> rates;
-  for (int run = 0; run < kRuns; ++run) {
+  const double measureStart = NowMs();
+  while (static_cast<int>(rates.size()) < kLeastRuns || NowMs() - measureStart < kLeastMeasureMs) {
     const double rate = OneRun("countdown");
     if (rate < 0) {
       std::printf("countdown: did not halt\n");
@@ -78,7 +83,8 @@ int main() {
     rates.push_back(rate);
   }
   std::sort(rates.begin(), rates.end());
-  std::printf("median: %.0f M instructions/s (%d runs, spread %.0f to %.0f)\n", rates[kRuns / 2], kRuns,
+  const int runs = static_cast<int>(rates.size());
+  std::printf("median: %.0f M instructions/s (%d runs, spread %.0f to %.0f)\n", rates[runs / 2], runs,
               rates.front(), rates.back());
   return 0;
 }
