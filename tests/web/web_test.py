@@ -189,6 +189,11 @@ class PageTest(unittest.TestCase):
     def read_file(self, name):
         return base64.b64decode(self.js('return TarkinoTest.readFile(arguments[0])', name))
 
+    def wait_saved(self, name):
+        """F2's save of a program ending in END: the editor makes a new program's file empty when
+        it opens it, so the name alone shows nothing."""
+        self.wait_for(lambda: name in self.files() and b'END' in self.read_file(name), 'the save of ' + name)
+
     def wait_synced(self):
         self.wait_for(lambda: self.js('return TarkinoTest.synced()'), 'the folder to reach the storage')
 
@@ -286,7 +291,7 @@ class Keyboard(PageTest):
     def test_spanish_characters_arrive_in_code_page_437(self):
         self.edit_new_program('ACENTOS', ['; año código', ' END'])
         self.keys(Keys.F2)
-        self.wait_for(lambda: 'ACENTOS.TRK' in self.files(), 'the save')
+        self.wait_saved('ACENTOS.TRK')
         text = self.read_file('ACENTOS.TRK')
         self.assertIn(b'; a\xa4o c\xa2digo\r\n', text)
 
@@ -299,8 +304,7 @@ class Paste(PageTest):
                 ' LD /X\r\n HALT\nX DATA 5 ; ñ\n END')
         self.wait_text('X DATA 5 ; ñ')
         self.keys(Keys.F2)
-        self.wait_for(lambda: b'END' in (self.read_file('PEGADO.TRK') if 'PEGADO.TRK' in self.files() else b''),
-                      'the save')
+        self.wait_saved('PEGADO.TRK')
         self.assertIn(b' LD /X\r\n HALT\r\nX DATA 5 ; \xa4\r\n END', self.read_file('PEGADO.TRK'))
 
 
@@ -308,7 +312,7 @@ class Files(PageTest):
     def test_saved_program_is_there_after_a_reload(self):
         self.edit_new_program('NUEVO', [' LD /X', ' HALT', 'X DATA 7', ' END'])
         self.keys(Keys.F2)
-        self.wait_for(lambda: 'NUEVO.TRK' in self.files(), 'the save')
+        self.wait_saved('NUEVO.TRK')
         self.wait_synced()
         self.browser.refresh()
         self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started()'), 'the page to start')
@@ -377,7 +381,7 @@ class Files(PageTest):
     def test_a_second_tab_waits_until_the_first_is_closed(self):
         self.edit_new_program('PRIMERA', [' HALT', ' END'])
         self.keys(Keys.F2)
-        self.wait_for(lambda: 'PRIMERA.TRK' in self.files(), 'the save')
+        self.wait_saved('PRIMERA.TRK')
         first = self.browser.current_window_handle
         self.browser.switch_to.new_window('tab')
         self.browser.get(BASE_URL + 'index.html')
