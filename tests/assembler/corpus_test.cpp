@@ -44,6 +44,7 @@ TEST_F(AssemblyTest, OutputRulesCatchBrokenFiles) {
       {"short link record", link.substr(0, 14), object},
       {"wrong line number", std::string("\x02", 1) + link.substr(1), object},
       {"address going back", link.substr(0, 7) + std::string("\x00", 1) + link.substr(8), object},
+      {"two words at one address", link.substr(0, 2) + "\x01" + link.substr(3), std::string(2, '\0') + object.substr(2)},
       {"object image too long", link, object + std::string(2, '\0')},
       {"word of 13 bits", link, std::string("\x00\x10", 2) + object.substr(2)},
       {"word where no line holds one", link, object.substr(0, 100) + "\x01" + object.substr(101)},

@@ -49,7 +49,8 @@ inline std::vector<uint16_t> ObjectWords(const std::string& bytes) {
 }
 
 // The link map's own rules: whole records, record k for line k, addresses that never go
-// back, a word at most once per address.
+// back, a word at most once per address. The address field stops at 65535: the words past
+// it (each an error of pass 2, as past the memory) all have that address.
 inline std::string CheckLinkMap(const std::string& bytes, bool errorFree) {
   if (bytes.size() % 5 != 0) return "link map of " + std::to_string(bytes.size()) + " bytes";
   const std::vector<LinkEntry> records = LinkEntries(bytes);
@@ -62,7 +63,9 @@ inline std::string CheckLinkMap(const std::string& bytes, bool errorFree) {
     if (!errorFree) continue;
     if (k > 0 && r.Address < records[k - 1].Address) return "address goes back at record " + std::to_string(k + 1);
     if (r.HoldsWord == 1) {
-      if (static_cast<long>(r.Address) <= lastWord) return "two words at address " + std::to_string(r.Address);
+      if (r.Address < 0xFFFF && static_cast<long>(r.Address) <= lastWord) {
+        return "two words at address " + std::to_string(r.Address);
+      }
       lastWord = r.Address;
     }
   }
