@@ -73,6 +73,25 @@ class BackendOnPty : public ::testing::Test {
     return received.size();
   }
 
+  // All the backend has written so far, once our side has read it: the screen can show the
+  // page before the last bytes of its frame (the cursor's) have been read.
+  size_t SettledSize() {
+    size_t last = ReceivedSize();
+    auto quietSince = Clock::now();
+    while (Clock::now() - quietSince < std::chrono::milliseconds(100)) {
+      pollfd none{};
+      poll(&none, 0, 5);
+      int pending = 0;
+      ioctl(master, FIONREAD, &pending);
+      const size_t now = ReceivedSize();
+      if (now != last || pending > 0) {
+        last = now;
+        quietSince = Clock::now();
+      }
+    }
+    return last;
+  }
+
   // Feeds what came so far to the virtual screen until `condition` holds.
   template <typename F>
   bool WaitForScreen(F condition) {
@@ -167,7 +186,7 @@ TEST_F(BackendOnPty, OnlyChangedCellsAreSentAndNothingBeforeTheProgramWaits) {
   FillWithEveryByte();
   platform::KeyPressed();
   ASSERT_TRUE(WaitForScreen([&] { return ScreenShowsPage(); }));
-  const size_t afterFirst = ReceivedSize();
+  const size_t afterFirst = SettledSize();
 
   // Drawing alone sends nothing: the page goes out when the program waits for a key.
   platform::GotoXY(10, 5);
