@@ -49,19 +49,16 @@ class EditorE2E : public ::testing::Test {
     });
   }
 
-  // Start, greet, name a new program and say yes to the editor.
+  // Start, greet, name the program and say yes to the editor, in this test's folder.
+  void OpenEditor(e2e::EditorWalk walk) {
+    walk.start.workDir = dir.path.string();
+    const e2e::Walked w = e2e::OpenEditor(s, walk);
+    ASSERT_TRUE(w) << w.failure;
+  }
   void EnterEditorForNewProgram(const std::string& name, std::vector<std::string> env = {}) {
     e2e::StartOptions o;
-    o.workDir = dir.path.string();
     o.extraEnv = std::move(env);
-    ASSERT_TRUE(e2e::Start(s, o));
-    ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(s);
-    Press(e2e::Key::Enter);
-    ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
-    Line(name);
-    ASSERT_TRUE(Row(13, "Archivo nuevo. ¿ Desea entrar al editor (s/n) ?")) << e2e::ScreenText(s);
-    Type("s");
-    ASSERT_TRUE(Row(25, name + ".TRK")) << e2e::ScreenText(s);
+    OpenEditor(e2e::NewProgram(name, o));
     ASSERT_TRUE(At(1, 1)) << e2e::ScreenText(s);
   }
 };
@@ -386,16 +383,9 @@ TEST_F(EditorE2E, OpeningAFileItCannotShowWholeSaysSoFirst) {
   std::string file = "        LD   /X   ; " + std::string(70, '*') + "\r\n        HALT";
   file += '\0';
   file += "\r\nX       DATA 5\r\n\x1A" "perdido\r\n";
-  testing_support::WriteBytes(dir.path / "RARO.TRK", file);
-  e2e::StartOptions o;
-  o.workDir = dir.path.string();
-  ASSERT_TRUE(e2e::Start(s, o));
-  ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(s);
-  Press(e2e::Key::Enter);
-  ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
-  Line("RARO");
-  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
-  Type("s");
+  e2e::EditorWalk walk = e2e::UnassembledProgram("RARO", {});
+  walk.files = {{"RARO.TRK", file}};
+  OpenEditor(walk);
   const std::vector<std::string> box = {"El editor no puede mostrar RARO.TRK tal como es:",
                                         "1 línea de más de 77 caracteres: quedan sus 77 primeros.",
                                         "Un Ctrl-Z termina el texto tras la línea 3:",

@@ -428,4 +428,44 @@ int TermSignal(const Session& s) {
   return WTERMSIG(s.waitStatus);
 }
 
+EditorWalk NewProgram(const std::string& name, const StartOptions& start) {
+  EditorWalk walk;
+  walk.name = name;
+  walk.start = start;
+  return walk;
+}
+
+EditorWalk UnassembledProgram(const std::string& name, const StartOptions& start) {
+  EditorWalk walk = NewProgram(name, start);
+  walk.newProgram = false;
+  return walk;
+}
+
+Walked OpenEditor(Session& s, const EditorWalk& walk) {
+  Walked w;
+  const auto stopped = [&](const std::string& step) {
+    w.failure = step + ":\n" + ScreenText(s);
+    return w;
+  };
+  for (const auto& [name, bytes] : walk.files) {
+    std::ofstream(walk.start.workDir + "/" + name, std::ios::binary) << bytes;
+  }
+  if (!Start(s, walk.start)) return stopped("the program did not start");
+  if (!WaitForText(s, 11, "BIENVENIDO AL SIMULADOR DE TARKINO")) return stopped("no welcome box on row 11");
+  SendKey(s, Key::Enter);
+  if (!WaitForText(s, 13, "Nombre del fichero fuente (.TRK) :")) return stopped("no name prompt on row 13");
+  SendText(s, walk.name);
+  SendKey(s, Key::Enter);
+  const std::string offer = walk.newProgram ? "Archivo nuevo. ¿ Desea entrar al editor (s/n) ?"
+                                            : " Programa no ensamblado.  ¿ Quiere entrar al editor (s/n) ? ";
+  if (!WaitForText(s, 13, offer)) return stopped("no offer \"" + offer + "\" on row 13");
+  SendText(s, "s");
+  const std::string legend = "F1-IMPRIME  F2-SALVA  F3-ENSAMBLA  ESC-SALIR  " + walk.name + ".TRK";
+  if (!WaitFor(s, [&] { return RowText(s, 25).rfind(legend, 0) == 0; })) {
+    return stopped("no editor legend \"" + legend + "\" on row 25");
+  }
+  w.reached = true;
+  return w;
+}
+
 }  // namespace e2e

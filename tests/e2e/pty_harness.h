@@ -35,6 +35,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -166,5 +167,36 @@ int ExitCode(const Session& s);
 int TermSignal(const Session& s);
 
 inline size_t BytesWritten(const Session& s) { return s.output.size(); }
+
+// ---- the walk from the start to the editor ----
+
+// What differs from one walk to the editor to the next.
+struct EditorWalk {
+  std::string name;         // typed at the name prompt: a source's name, without .TRK
+  bool newProgram = true;   // false: its source is in the folder, not assembled
+  // Files written into the work folder before the start: name there, bytes.
+  std::vector<std::pair<std::string, std::string>> files;
+  StartOptions start;       // the folder, the environment, a wrapper program
+};
+
+// Where a walk got to: `failure` names the step it did not reach and shows the screen then.
+struct Walked {
+  bool reached = false;
+  std::string failure;
+  explicit operator bool() const { return reached; }
+};
+
+// The walk for a program by this name: a new one, or one whose source is in the folder and is
+// not assembled.
+EditorWalk NewProgram(const std::string& name, const StartOptions& start);
+EditorWalk UnassembledProgram(const std::string& name, const StartOptions& start);
+
+// Starts the program, passes the welcome box with Enter, types the name at the prompt, says
+// "s" to the offer of the editor (for a new program or for one not assembled) and waits for
+// the editor's key legend with the source's name. Boxes the editor shows as it opens (a
+// rescue to load, a file it cannot show whole) come after and are the caller's.
+//   const e2e::Walked w = e2e::OpenEditor(s, e2e::UnassembledProgram("P", options));
+//   ASSERT_TRUE(w) << w.failure;
+Walked OpenEditor(Session& s, const EditorWalk& walk);
 
 }  // namespace e2e

@@ -74,15 +74,23 @@ class Walkthrough : public ::testing::Test {
     return Row(23, "CP : " + cp) && Row(23, "A : " + a);
   }
 
-  void Start(const std::string& program = "") {
+  e2e::StartOptions Options(const std::string& program = "") {
     e2e::StartOptions o;
     o.workDir = dir.path.string();
     o.program = program;
     // No desktop: the data path drawing comes in braille characters on the terminal itself.
     o.extraEnv = {"DISPLAY=", "WAYLAND_DISPLAY="};
-    ASSERT_TRUE(e2e::Start(s, o));
+    return o;
+  }
+  void Start(const std::string& program = "") {
+    ASSERT_TRUE(e2e::Start(s, Options(program)));
     ASSERT_TRUE(Shows("BIENVENIDO AL SIMULADOR DE TARKINO")) << e2e::ScreenText(s);
     Press(e2e::Key::Enter);
+  }
+  // From the start into the editor on an example that is not assembled.
+  void OpenEditor(const std::string& name) {
+    const e2e::Walked w = e2e::OpenEditor(s, e2e::UnassembledProgram(name, Options()));
+    ASSERT_TRUE(w) << w.failure;
   }
   void Open(const std::string& name) {
     ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
@@ -95,14 +103,10 @@ class Walkthrough : public ::testing::Test {
 TEST_F(Walkthrough, FirstSessionOfTheReadme) {
   ASSERT_FALSE(SourceDir().empty());
   CopyExamples(dir.path);
-  Start();
 
   // Open SUMA: not yet assembled, so into the editor.
-  Open("SUMA");
-  ASSERT_TRUE(Row(13, " Programa no ensamblado.  ¿ Quiere entrar al editor (s/n) ? ")) << e2e::ScreenText(s);
-  Type("s");
+  OpenEditor("SUMA");
   ASSERT_TRUE(Row(2, "│; SUMA.TRK - suma de dos números: R := X + Y")) << e2e::ScreenText(s);
-  ASSERT_TRUE(Row(25, "F1-IMPRIME  F2-SALVA  F3-ENSAMBLA  ESC-SALIR  SUMA.TRK"));
 
   // F3 assembles; Esc closes the box, Esc leaves, n keeps the file as it is.
   Press(e2e::Key::F3);
@@ -178,10 +182,7 @@ TEST_F(Walkthrough, FirstSessionOfTheReadme) {
 TEST_F(Walkthrough, ErrorExampleShowsItsErrorList) {
   ASSERT_FALSE(SourceDir().empty());
   CopyExamples(dir.path);
-  Start();
-  Open("ERRORES");
-  ASSERT_TRUE(Row(13, "¿ Quiere entrar al editor (s/n) ?")) << e2e::ScreenText(s);
-  Type("s");
+  OpenEditor("ERRORES");
   ASSERT_TRUE(Row(2, "│; ERRORES.TRK")) << e2e::ScreenText(s);
   Press(e2e::Key::F3);
   ASSERT_TRUE(Row(1, "E R R O R E S    D E T E C T A D O S   E N   :  ERRORES.TRK")) << e2e::ScreenText(s);

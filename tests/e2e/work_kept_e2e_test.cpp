@@ -44,11 +44,10 @@ class WorkKept : public ::testing::Test {
   }
   // From the start to the editor on the existing, unassembled P.
   void OpenUnassembled() {
-    Start();
-    Greeted();
-    Name("P");
-    ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(S());
-    e2e::SendText(S(), "s");
+    e2e::StartOptions o;
+    o.workDir = dir.path.string();
+    const e2e::Walked w = e2e::OpenEditor(S(), e2e::UnassembledProgram("P", o));
+    ASSERT_TRUE(w) << w.failure;
   }
   void HangUp() {
     e2e::SendSignal(S(), SIGHUP);

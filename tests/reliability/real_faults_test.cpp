@@ -196,14 +196,8 @@ TEST_P(RealFault, SaveAndAssembleShowTheBoxAndTheSourceStaysAsItWas) {
     chmod(wrapper.c_str(), 0755);
     o.program = wrapper.string();
   }
-  ASSERT_TRUE(e2e::Start(s, o));
-  ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(s);
-  e2e::SendKey(s, e2e::Key::Enter);
-  ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
-  e2e::SendText(s, "P");
-  e2e::SendKey(s, e2e::Key::Enter);
-  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
-  e2e::SendText(s, "s");
+  const e2e::Walked w = e2e::OpenEditor(s, e2e::UnassembledProgram("P", o));
+  ASSERT_TRUE(w) << w.failure;
   ASSERT_TRUE(Row(2, "│; viejo")) << e2e::ScreenText(s);
   e2e::SendText(s, "; nuevo");
   ASSERT_TRUE(Row(2, "│; nuevo; viejo")) << e2e::ScreenText(s);
@@ -290,12 +284,11 @@ TEST_F(ReadOnlyFolder, AHangUpRescuesIntoTheStateFolderAndTheNextStartNamesIt) {
   std::string why;
   if (!MountReadOnly(why)) GTEST_SKIP() << "this system cannot make the fault: " << why;
   const std::string stateHome = (dir.path / "state").string();
-  StartHere(s, stateHome);
-  ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
-  e2e::SendText(s, "P");
-  e2e::SendKey(s, e2e::Key::Enter);
-  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
-  e2e::SendText(s, "s");
+  e2e::StartOptions o;
+  o.workDir = work.string();
+  o.extraEnv = {"XDG_STATE_HOME=" + stateHome};
+  const e2e::Walked w = e2e::OpenEditor(s, e2e::UnassembledProgram("P", o));
+  ASSERT_TRUE(w) << w.failure;
   ASSERT_TRUE(Row(2, "│; viejo")) << e2e::ScreenText(s);
   e2e::SendText(s, "; nuevo");
   ASSERT_TRUE(Row(2, "│; nuevo; viejo")) << e2e::ScreenText(s);

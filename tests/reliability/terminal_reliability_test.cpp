@@ -73,9 +73,10 @@ class ProgramOnTerminal : public ::testing::Test {
     }
   }
 
-  // Under a shell that notes the terminal's modes before and after the program, and does
-  // nothing to the terminal itself.
-  void StartUnderShell() {
+  // The start: in the test's folder, or (after UnderShell) under a shell that notes the
+  // terminal's modes before and after the program, and does nothing to the terminal itself.
+  e2e::StartOptions options;
+  void UnderShell() {
     const fs::path script = dir.path / "run.sh";
     testing_support::WriteBytes(script,
                                 "#!/bin/sh\n"
@@ -85,21 +86,14 @@ class ProgramOnTerminal : public ::testing::Test {
                                 "stty -a > modes-after.txt\n");
     chmod(script.c_str(), 0755);
     underShell = true;
-    e2e::StartOptions o;
-    o.workDir = dir.path.string();
-    o.program = script.string();
-    o.extraEnv = {std::string("TARKINO_UNDER_TEST=") + TARKINO_PROGRAM_UNDER_TEST};
-    ASSERT_TRUE(e2e::Start(s, o));
+    options.program = script.string();
+    options.extraEnv = {std::string("TARKINO_UNDER_TEST=") + TARKINO_PROGRAM_UNDER_TEST};
   }
 
-  void Start() {
-    e2e::StartOptions o;
-    o.workDir = dir.path.string();
-    ASSERT_TRUE(e2e::Start(s, o));
-  }
-
-  // From the welcome box to the simulator's menu of the assembled P.
+  // From the start to the simulator's menu of the assembled P.
   void EnterSimulator() {
+    options.workDir = dir.path.string();
+    ASSERT_TRUE(e2e::Start(s, options));
     ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(s);
     e2e::SendKey(s, e2e::Key::Enter);
     ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
@@ -111,16 +105,11 @@ class ProgramOnTerminal : public ::testing::Test {
     }
   }
 
-  // From the welcome box to the editor on the unassembled P.
+  // From the start to the editor on the unassembled P.
   void EnterEditor() {
-    ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(s);
-    e2e::SendKey(s, e2e::Key::Enter);
-    ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
-    e2e::SendText(s, "P");
-    e2e::SendKey(s, e2e::Key::Enter);
-    ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
-    e2e::SendText(s, "s");
-    ASSERT_TRUE(Row(25, "P.TRK")) << e2e::ScreenText(s);
+    options.workDir = dir.path.string();
+    const e2e::Walked w = e2e::OpenEditor(s, e2e::UnassembledProgram("P", options));
+    ASSERT_TRUE(w) << w.failure;
     ASSERT_TRUE(Row(25, "Lin.   1")) << e2e::ScreenText(s);
     if (!underShell) {
       ASSERT_TRUE(e2e::WaitForKeysRead(s));
@@ -165,7 +154,7 @@ class EndedBySignal : public ProgramOnTerminal, public ::testing::WithParamInter
 TEST_P(EndedBySignal, TerminalModesAndScreenComeBackAndUnsavedTextIsRescued) {
   const SignalCase& c = GetParam();
   WriteSource(kProgram, !c.inEditor);
-  StartUnderShell();
+  UnderShell();
   if (c.inEditor) {
     EnterEditor();
     e2e::SendText(s, "; sin salvar");
@@ -220,7 +209,6 @@ class Resized : public ProgramOnTerminal, public ::testing::WithParamInterface<b
 TEST_P(Resized, EverySizeFromOneByOneTo200By60AndBackExactly) {
   const bool editor = GetParam();
   WriteSource(kProgram, !editor);
-  Start();
   if (editor) {
     EnterEditor();
   } else {
@@ -377,7 +365,6 @@ TEST_F(ProgramOnTerminal, EveryByteOfASourceLineInTheSimulatorAndTheEditor) {
 
   // Simulator first: the panel of the assembled program.
   WriteSource(program, true);
-  Start();
   EnterSimulator();
   for (size_t k = 0; k < comments.size(); ++k) {
     const int row = 7 + static_cast<int>(k);
@@ -412,7 +399,6 @@ TEST_F(ProgramOnTerminal, EveryByteOfASourceLineInTheEditorAndTheErrorList) {
   std::vector<std::string> editorLines;
   for (size_t i = 0; i < bytes.size(); i += 77) editorLines.push_back(bytes.substr(i, 77));
   testing_support::WriteBytes(dir.path / "P.TRK", CrLf(editorLines));
-  Start();
   EnterEditor();
   CloseLoadNotice(s);
   for (size_t k = 0; k < editorLines.size(); ++k) {
