@@ -8,6 +8,7 @@
 
 #include "platform/presenter_window.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/platform/case_name.h"
 #include "tests/platform/test_dir.h"
 #include "tests/platform/xvfb_server.h"
 
@@ -196,38 +197,44 @@ TEST_F(DataPathView, HaltTakesThreePhases) {
       << e2e::ScreenText(s);
 }
 
-TEST_F(DataPathView, PixelTerminalsGetThePictureAndTheTextScreenBack) {
-  struct Case {
-    const char* name;
-    std::string answer;    // to the start-up question
-    std::string picture;   // how the picture starts on the wire
-  } cases[] = {
-      {"kitty", "\x1b_Gi=31;OK\x1b\\", "\x1b_Ga=T,f=100,"},
-      {"sixel", "\x1b[?62;4c", "\x1bP0;1;0q\"1;1;640;350"},
-  };
+struct PixelTerminal {
+  const char* name;
+  std::string answer;    // to the start-up question
+  std::string picture;   // how the picture starts on the wire
+};
+
+void PrintTo(const PixelTerminal& c, std::ostream* os) { *os << c.name; }
+
+class PixelTerminals : public DataPathView, public ::testing::WithParamInterface<PixelTerminal> {};
+
+TEST_P(PixelTerminals, GetThePictureAndTheTextScreenBack) {
+  const PixelTerminal& c = GetParam();
   const std::vector<e2e::Cell> afterStep = ScreenAfterOneStep();
-  for (const Case& c : cases) {
-    e2e::Session s;
-    StartSimulator(s, c.answer);
-    const size_t before = s.output.size();
-    e2e::SendText(s, "r");
-    for (int phase = 1; phase <= 5; ++phase) {
-      ASSERT_TRUE(e2e::WaitFor(s, [&] {
-        size_t n = 0;
-        for (size_t at = s.output.find(c.picture, before); at != std::string::npos; at = s.output.find(c.picture, at + 1)) ++n;
-        return n == static_cast<size_t>(phase);
-      })) << c.name << " phase " << phase;
-      ASSERT_TRUE(e2e::WaitForKeysRead(s));
-      // The text page is not drawn over the picture.
-      EXPECT_EQ(e2e::RowText(s, 23).find("Registros"), std::string::npos) << c.name;
-      e2e::SendKey(s, e2e::Key::Enter);
-    }
-    ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenCells(s.screen) == afterStep; })) << c.name << "\n" << e2e::ScreenText(s);
-    if (std::string(c.name) == "kitty") {
-      EXPECT_NE(s.output.find("\x1b_Ga=d,d=I,i=7301"), std::string::npos) << "the picture is removed";
-    }
+  e2e::Session s;
+  StartSimulator(s, c.answer);
+  const size_t before = s.output.size();
+  e2e::SendText(s, "r");
+  for (int phase = 1; phase <= 5; ++phase) {
+    ASSERT_TRUE(e2e::WaitFor(s, [&] {
+      size_t n = 0;
+      for (size_t at = s.output.find(c.picture, before); at != std::string::npos; at = s.output.find(c.picture, at + 1)) ++n;
+      return n == static_cast<size_t>(phase);
+    })) << "phase " << phase;
+    ASSERT_TRUE(e2e::WaitForKeysRead(s));
+    // The text page is not drawn over the picture.
+    EXPECT_EQ(e2e::RowText(s, 23).find("Registros"), std::string::npos);
+    e2e::SendKey(s, e2e::Key::Enter);
+  }
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenCells(s.screen) == afterStep; })) << e2e::ScreenText(s);
+  if (std::string(c.name) == "kitty") {
+    EXPECT_NE(s.output.find("\x1b_Ga=d,d=I,i=7301"), std::string::npos) << "the picture is removed";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(DataPathView, PixelTerminals,
+                         ::testing::Values(PixelTerminal{"kitty", "\x1b_Gi=31;OK\x1b\\", "\x1b_Ga=T,f=100,"},
+                                           PixelTerminal{"sixel", "\x1b[?62;4c", "\x1bP0;1;0q\"1;1;640;350"}),
+                         testing_support::NameOfCase());
 
 // The terminal's size in cells and in pixels, as a terminal window sets it (SIGWINCH follows).
 void SetSize(e2e::Session& s, int columns, int rows, int width, int height) {
@@ -315,26 +322,35 @@ TEST_F(DataPathView, TheTerminalTellsOfTheWindowAndTakesThePictureWhenTheServerG
   EXPECT_FALSE(LibraryMessages(s.output)) << s.output.substr(0, 2000);
 }
 
-TEST_F(DataPathView, ADesktopThatCannotBeReachedPrintsNothingOnTheTerminal) {
-  struct Case {
-    const char* name;
-    bool goneAfterStart;  // else gone before the program starts
-  } cases[] = {{"gone after the start", true}, {"gone before the start", false}};
-  for (const Case& c : cases) {
-    xvfb::XServer server;
-    if (!xvfb::StartOwnServer(server)) GTEST_SKIP() << "Xvfb could not start a display of its own on this machine";
-    if (!c.goneAfterStart) server.Stop();
-    e2e::Session s;
-    StartSimulator(s, "", server.display);
-    if (c.goneAfterStart) server.Stop();
-    e2e::SendText(s, "r");
-    ASSERT_TRUE(StatusLine(s, "Antes ejecución.", "")) << c.name << "\n" << e2e::ScreenText(s);
-    EXPECT_TRUE(Braille(e2e::ScreenText(s))) << c.name;
-    for (int phase = 0; phase < 5; ++phase) e2e::SendKey(s, e2e::Key::Enter);
-    ASSERT_TRUE(e2e::WaitFor(s, [&] { return !Braille(e2e::ScreenText(s)) && e2e::RowText(s, 23).find("0005") != std::string::npos; }))
-        << c.name << "\n" << e2e::ScreenText(s);
-    EXPECT_FALSE(LibraryMessages(s.output)) << c.name << "\n" << s.output.substr(0, 2000);
-  }
+struct GoneDesktop {
+  const char* name;
+  bool goneAfterStart;  // else gone before the program starts
+};
+
+void PrintTo(const GoneDesktop& c, std::ostream* os) { *os << c.name; }
+
+class UnreachableDesktop : public DataPathView, public ::testing::WithParamInterface<GoneDesktop> {};
+
+TEST_P(UnreachableDesktop, PrintsNothingOnTheTerminal) {
+  const GoneDesktop& c = GetParam();
+  xvfb::XServer server;
+  if (!xvfb::StartOwnServer(server)) GTEST_SKIP() << "Xvfb could not start a display of its own on this machine";
+  if (!c.goneAfterStart) server.Stop();
+  e2e::Session s;
+  StartSimulator(s, "", server.display);
+  if (c.goneAfterStart) server.Stop();
+  e2e::SendText(s, "r");
+  ASSERT_TRUE(StatusLine(s, "Antes ejecución.", "")) << e2e::ScreenText(s);
+  EXPECT_TRUE(Braille(e2e::ScreenText(s)));
+  for (int phase = 0; phase < 5; ++phase) e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(e2e::WaitFor(s, [&] { return !Braille(e2e::ScreenText(s)) && e2e::RowText(s, 23).find("0005") != std::string::npos; }))
+      << e2e::ScreenText(s);
+  EXPECT_FALSE(LibraryMessages(s.output)) << s.output.substr(0, 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(DataPathView, UnreachableDesktop,
+                         ::testing::Values(GoneDesktop{"gone after the start", true},
+                                           GoneDesktop{"gone before the start", false}),
+                         testing_support::NameOfCase());
 
 }  // namespace

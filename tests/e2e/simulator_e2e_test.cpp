@@ -98,7 +98,9 @@ TEST_P(NamePrompt, EndsTheProgram) {
   ExpectExitZero();
 }
 
-INSTANTIATE_TEST_SUITE_P(EscOrEmpty, NamePrompt, ::testing::Values(Key::Esc, Key::Enter));
+INSTANTIATE_TEST_SUITE_P(EscOrEmpty, NamePrompt, ::testing::Values(Key::Esc, Key::Enter), [](const auto& info) {
+  return std::string(info.param == Key::Esc ? "Esc" : "EnterOnAnEmptyName");
+});
 
 TEST_F(Simulator, NewNameOffersTheEditorAndAnotherProgram) {
   Short(dir);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_harness.h"
+#include "tests/platform/case_name.h"
 #include "tests/platform/test_dir.h"
 
 namespace {
@@ -262,30 +263,38 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
 
 // Pastes come marked while the program runs, so that they reach it as text; after every
 // way out the terminal sends them unmarked again, as the shell expects.
-TEST_F(Terminal, PastesAreMarkedWhileTheProgramRunsAndNotAfterAnyEnd) {
-  const struct {
-    const char* name;
-    int signal;  // 0: the program's own end
-  } ends[] = {{"normal end", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGSEGV", SIGSEGV}};
-  for (const auto& end : ends) {
-    SCOPED_TRACE(end.name);
-    e2e::Session run;
-    e2e::StartOptions o;
-    o.workDir = dir.path.string();
-    ASSERT_TRUE(e2e::Start(run, o));
-    ASSERT_TRUE(e2e::WaitForText(run, kWelcomeRow, kWelcomeTitle)) << e2e::ScreenText(run);
-    EXPECT_TRUE(e2e::PasteMarked(run));
-    if (end.signal == 0) {
-      e2e::SendKey(run, e2e::Key::Enter);
-      ASSERT_TRUE(e2e::WaitForText(run, 13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(run);
-      e2e::SendKey(run, e2e::Key::Esc);
-    } else {
-      e2e::SendSignal(run, end.signal);
-    }
-    ASSERT_TRUE(e2e::WaitForExit(run)) << e2e::ScreenText(run);
-    EXPECT_FALSE(e2e::PasteMarked(run));
-    EXPECT_FALSE(run.screen.altScreen);
+struct WayOut {
+  const char* name;
+  int signal;  // 0: the program's own end
+};
+
+void PrintTo(const WayOut& c, std::ostream* os) { *os << c.name; }
+
+class PastesAfter : public Terminal, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(PastesAfter, AreMarkedWhileTheProgramRunsAndNotAfterItsEnd) {
+  const WayOut& end = GetParam();
+  e2e::Session run;
+  e2e::StartOptions o;
+  o.workDir = dir.path.string();
+  ASSERT_TRUE(e2e::Start(run, o));
+  ASSERT_TRUE(e2e::WaitForText(run, kWelcomeRow, kWelcomeTitle)) << e2e::ScreenText(run);
+  EXPECT_TRUE(e2e::PasteMarked(run));
+  if (end.signal == 0) {
+    e2e::SendKey(run, e2e::Key::Enter);
+    ASSERT_TRUE(e2e::WaitForText(run, 13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(run);
+    e2e::SendKey(run, e2e::Key::Esc);
+  } else {
+    e2e::SendSignal(run, end.signal);
   }
+  ASSERT_TRUE(e2e::WaitForExit(run)) << e2e::ScreenText(run);
+  EXPECT_FALSE(e2e::PasteMarked(run));
+  EXPECT_FALSE(run.screen.altScreen);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, PastesAfter,
+                         ::testing::Values(WayOut{"normal end", 0}, WayOut{"SIGTERM", SIGTERM},
+                                           WayOut{"SIGINT", SIGINT}, WayOut{"SIGSEGV", SIGSEGV}),
+                         testing_support::NameOfCase());
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_harness.h"
+#include "tests/platform/case_name.h"
 #include "tests/platform/test_dir.h"
 
 extern char** environ;
@@ -410,16 +411,30 @@ TEST(CommandLine, VersionAndHelpPrintAndEndWithZero) {
   EXPECT_EQ(help.err, "");
 }
 
-TEST(CommandLine, AnyOtherArgumentIsAUsageErrorWithTwo) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-h"}, {"-V"}, {"--versión"}, {"SUMA"}, {""}, {"--help", "--version"}, {"--version", "x"}, {"\x1b[2J"},
-  };
-  for (const auto& arguments : cases) {
-    const Outcome o = RunWithArguments(arguments);
-    EXPECT_EQ(o.exitCode, 2) << arguments[0];
-    EXPECT_EQ(o.out, "") << arguments[0];
-    EXPECT_EQ(o.err, kUsageLine) << arguments[0] << ": the argument is not echoed";
-  }
+struct OtherArguments {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const OtherArguments& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineUsage : public ::testing::TestWithParam<OtherArguments> {};
+
+TEST_P(CommandLineUsage, IsAUsageErrorWithTwo) {
+  const Outcome o = RunWithArguments(GetParam().arguments);
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, kUsageLine) << "the argument is not echoed";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AnyOtherArgument, CommandLineUsage,
+    ::testing::Values(OtherArguments{"short help", {"-h"}}, OtherArguments{"short version", {"-V"}},
+                      OtherArguments{"version with an accent", {"--versión"}},
+                      OtherArguments{"a program name", {"SUMA"}}, OtherArguments{"an empty argument", {""}},
+                      OtherArguments{"help and version", {"--help", "--version"}},
+                      OtherArguments{"version and more", {"--version", "x"}},
+                      OtherArguments{"an escape sequence", {"\x1b[2J"}}),
+    testing_support::NameOfCase());
 
 }  // namespace

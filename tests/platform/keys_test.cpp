@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "tests/platform/case_name.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ struct Form {
   std::string bytes;
   std::string key;
 };
+
+void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
 
 class KeyForms : public ::testing::TestWithParam<Form> {};
 
@@ -60,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"end 8~", "\x1b[8~", Ext(kEnd)}, Form{"end ss3", "\x1bOF", Ext(kEnd)},
         Form{"ins", "\x1b[2~", Ext(kIns)}, Form{"del", "\x1b[3~", Ext(kDel)},
         Form{"pgup", "\x1b[5~", Ext(kPgUp)}, Form{"pgdn", "\x1b[6~", Ext(kPgDn)},
-        Form{"ctrl del", "\x1b[3;5~", Ext(kDel)}, Form{"shift end", "\x1b[1;2F", Ext(kEnd)}));
+        Form{"ctrl del", "\x1b[3;5~", Ext(kDel)}, Form{"shift end", "\x1b[1;2F", Ext(kEnd)}),
+    testing_support::NameOfCase());
 
 INSTANTIATE_TEST_SUITE_P(
     Arrows, KeyForms,
@@ -70,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"up app", "\x1bOA", Ext(kUp)}, Form{"down app", "\x1bOB", Ext(kDown)},
         Form{"right app", "\x1bOC", Ext(kRight)}, Form{"left app", "\x1bOD", Ext(kLeft)},
         Form{"ctrl up", "\x1b[1;5A", Ext(kUp)}, Form{"alt left", "\x1b[1;3D", Ext(kLeft)},
-        Form{"old modifier ss3", "\x1bO5C", Ext(kRight)}, Form{"rxvt shift up", "\x1b[a", Ext(kUp)}));
+        Form{"old modifier ss3", "\x1bO5C", Ext(kRight)}, Form{"rxvt shift up", "\x1b[a", Ext(kUp)}),
+    testing_support::NameOfCase());
 
 INSTANTIATE_TEST_SUITE_P(
     FunctionKeys, KeyForms,
@@ -84,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"f9", "\x1b[20~", Ext(kF9)}, Form{"f10", "\x1b[21~", Ext(kF10)},
         Form{"f11", "\x1b[23~", Ext(platform::kScanF11)}, Form{"f12", "\x1b[24~", Ext(platform::kScanF12)},
         Form{"shift f3 xterm", "\x1b[1;2R", Ext(kF3)}, Form{"ctrl f7", "\x1b[18;5~", Ext(kF7)},
-        Form{"linux f1", "\x1b[[A", Ext(kF1)}, Form{"linux f5", "\x1b[[E", Ext(kF5)}));
+        Form{"linux f1", "\x1b[[A", Ext(kF1)}, Form{"linux f5", "\x1b[[E", Ext(kF5)}),
+    testing_support::NameOfCase());
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, KeyForms,
@@ -93,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"del is backspace", "\x7f", "\b"}, Form{"ctrl h is backspace", "\b", "\b"},
         Form{"tab", "\t", "\t"}, Form{"ctrl c arrives as a byte", "\x03", "\x03"},
         Form{"ctrl z", "\x1a", "\x1a"}, Form{"nul dropped", std::string("a\0b", 3), "ab"},
-        Form{"keypad digits", "\x1bOp\x1bOy\x1bOM", "09\r"}, Form{"keypad operators", "\x1bOk\x1bOm\x1bOn", "+-."}));
+        Form{"keypad digits", "\x1bOp\x1bOy\x1bOM", "09\r"}, Form{"keypad operators", "\x1bOk\x1bOm\x1bOn", "+-."}),
+    testing_support::NameOfCase());
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8, KeyForms,
@@ -103,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"no code page byte", "a€b", "ab"}, Form{"four bytes", "a\xF0\x9F\x98\x80z", "az"},
         Form{"glyphs of control bytes dropped", "a☺♥▲b", "ab"}, Form{"house is 127", "a⌂b", "a\x7f" "b"},
         Form{"stray continuation", "a\x80\xBFz", "az"}, Form{"overlong", "a\xC0\xAFz", "az"},
-        Form{"surrogate", "a\xED\xA0\x80z", "az"}, Form{"cut by ascii", "a\xC3z", "az"}));
+        Form{"surrogate", "a\xED\xA0\x80z", "az"}, Form{"cut by ascii", "a\xC3z", "az"}),
+    testing_support::NameOfCase());
 
 INSTANTIATE_TEST_SUITE_P(
     Unknown, KeyForms,
@@ -115,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"alt letter", "a\x1bxb", "ab"}, Form{"alt S not Salir", "\x1bS", ""},
         Form{"esc esc", "\x1b\x1b", "\x1b\x1b"}, Form{"esc then up", "\x1b\x1b[A", "\x1b" + Ext(kUp)},
         Form{"control cuts a sequence", "\x1b[1\rz", "\rz"},
-        Form{"unfinished sequence dropped", "\x1b[1;", ""}, Form{"esc bracket alone", "\x1b[", ""}));
+        Form{"unfinished sequence dropped", "\x1b[1;", ""}, Form{"esc bracket alone", "\x1b[", ""}),
+    testing_support::NameOfCase());
 
 // What terminals send back to the start-up probe (and to other queries) can come late, in
 // the middle of typing: it is swallowed whole and the keys around it stay.
@@ -132,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"capability answer", "a\x1bP1+r544e=787465726d\x1b\\b", "ab"},
         Form{"unfinished answer dropped", "a\x1b_Gi=31;O", "a"},
         Form{"alt P then a key", "\x1bPx", "x"}, Form{"alt bracket then a key", "\x1b]a", "a"},
-        Form{"alt underscore then a key", "\x1b_q", "q"}));
+        Form{"alt underscore then a key", "\x1b_q", "q"}),
+    testing_support::NameOfCase());
 
 TEST(KeyTiming, LoneEscIsEscOnlyAfterTheWait) {
   KeyDecoder d;

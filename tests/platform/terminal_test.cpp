@@ -69,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{0x87, 256, {U'x', 7, 0, false, false}},
         // no colours: bold and reverse carry what they can
         ColourCase{0x71, 0, {U'x', 4, 7, false, true}},
-        ColourCase{0x0F, 0, {U'x', 7, 0, true, false}}));
+        ColourCase{0x0F, 0, {U'x', 7, 0, true, false}}),
+    // The attribute in hexadecimal and the terminal's number of colours: Attr0x71_256Colours.
+    [](const auto& info) {
+      static const char kHex[] = "0123456789ABCDEF";
+      const uint8_t a = info.param.attribute;
+      return std::string("Attr0x") + kHex[a >> 4] + kHex[a & 15] + "_" + std::to_string(info.param.colours) + "Colours";
+    });
 
 platform::Page BlankPage() {
   platform::Page p{};
