@@ -94,12 +94,9 @@ bool TakeTypedName() {
       !AskOwn({kLongNameLead + program::SourceFileName() + ".", kLongNameQuestion})) {
     return false;
   }
-  if (platform::KindOfPath(program::SourceFileName()) == platform::PathKind::Missing) {
-    // The DOS programs this one follows found files whatever their case; where several
-    // spellings exist none is guessed, and the name stays a new one.
-    const std::vector<std::string> others = OtherCaseBases(program::BaseName());
-    if (others.size() == 1) program::ProgramName() = others.front();
-  }
+  // The DOS programs this one follows found files whatever their case; where several
+  // spellings exist none is guessed, and the name stays a new one.
+  if (const std::string found = OtherCaseBase(program::BaseName()); !found.empty()) program::ProgramName() = found;
   const std::string problem = NameProblem(program::BaseName());
   if (!problem.empty()) {
     Notice({"  " + problem, "", kAnotherName});

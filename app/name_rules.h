@@ -3,14 +3,13 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace app {
 
-// The bases (folder part as typed, file part as found) of the files in the base's folder
-// whose name is `base` + ".TRK" ignoring the letter case of the file part; the exact
-// spelling is not among them.
-std::vector<std::string> OtherCaseBases(const std::string& base);
+// The base (folder part as typed, file part as found) of the one source on disk whose name
+// is `base` + ".TRK" in another letter case, suffix included; empty when the name is spelled
+// as on disk, or when no file or several files match it.
+std::string OtherCaseBase(const std::string& base);
 
 // Why a program's three files cannot be used under this base, as a message for a box
 // (UTF-8); empty when they can: each is a regular file or absent, in a folder that exists.

@@ -26,8 +26,9 @@ IoResult Failure() {
   return IoResultFromErrno(gFaults.plan.error);
 }
 bool WritesShort() { return gFaults.plan.kind == FaultKind::ShortWrite; }
+int FailureError() { return gFaults.plan.kind == FaultKind::ShortWrite ? EIO : gFaults.plan.error; }
 
-const FileLayer kLayer{Fails, Failure, WritesShort};
+const FileLayer kLayer{Fails, Failure, WritesShort, FailureError};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // of text files, record files, and the seam where a test layer fails any operation.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -455,6 +456,113 @@ bool CanReplace(const std::string& name) {
   const std::string target = ResolveTarget(name);
   if (::access(DirectoryOf(target).c_str(), W_OK | X_OK) != 0) return false;
   return ::access(target.c_str(), F_OK) != 0 || ::access(target.c_str(), W_OK) == 0;
+}
+
+// ---- names found whatever their case ----
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FoundName FindIgnoringCase(const std::string& path) {
+  FoundName found;
+  found.path = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    found.match = CaseMatch::Exact;
+    return found;
+  }
+  if (errno != ENOENT) {
+    found.match = CaseMatch::Unreadable;
+    found.error = errno;
+    return found;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string_view wanted = std::string_view(path).substr(prefix.size());
+  DIR* dir = ::opendir(DirectoryOf(path).c_str());
+  if (dir == nullptr) {
+    found.match = CaseMatch::Unreadable;
+    found.error = errno;
+    return found;
+  }
+  // The exact name is among them only as a link to nothing (stat found nothing behind it).
+  size_t matches = 0;
+  std::string match;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!SameIgnoringCase(entry->d_name, wanted)) continue;
+    if (++matches == 1) match = entry->d_name;
+  }
+  ::closedir(dir);
+  if (matches == 1) {
+    found.match = CaseMatch::OtherCase;
+    found.path = prefix + match;
+  } else {
+    found.match = matches == 0 ? CaseMatch::None : CaseMatch::Several;
+  }
+  return found;
+}
+
+std::string FileIgnoringCase(const std::string& path) { return FindIgnoringCase(path).path; }
+
+FileProbe ProbeFile(const std::string& name) {
+  FileProbe probe;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) {
+    probe.error = errno;
+    probe.kind = errno == ENOENT || errno == ENOTDIR ? ProbeKind::Missing : ProbeKind::Unreadable;
+    return probe;
+  }
+  if (S_ISDIR(st.st_mode)) probe.kind = ProbeKind::Folder;
+  else if (!S_ISREG(st.st_mode)) probe.kind = ProbeKind::Other;
+  else {
+    probe.kind = ProbeKind::Regular;
+    probe.bytes = static_cast<uint64_t>(st.st_size);
+    probe.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  return probe;
+}
+
+WholeReadResult ReadWholeFile(const std::string& name, size_t limit, std::string& bytes) {
+  bytes.clear();
+  if (FaultHere()) {
+    return {WholeRead::Failed, gLayer->failureError != nullptr ? gLayer->failureError() : EIO};
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {WholeRead::Failed, errno};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {WholeRead::NotAFile, 0};
+  }
+  char block[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return {WholeRead::Failed, error};
+    }
+    if (got == 0) break;
+    bytes.append(block, static_cast<size_t>(got));
+    if (bytes.size() > limit) {
+      ::close(fd);
+      return {WholeRead::TooLarge, 0};
+    }
+  }
+  ::close(fd);
+  return {WholeRead::Ok, 0};
 }
 
 // ---- the layer beneath ----

@@ -114,6 +114,46 @@ bool ModificationTime(const std::string& name, int64_t& nanoseconds);
 // file, where there is one, may be written.
 bool CanReplace(const std::string& name);
 
+// A name found whatever the letter case of its file part, suffix included: the exact
+// spelling when it exists, otherwise the one entry of its folder whose name differs from the
+// file part only in case. The folder part stays as written. Not a fault point: it only looks.
+enum class CaseMatch {
+  Exact,       // the name as written exists
+  OtherCase,   // one entry differs from it only in case
+  None,        // nothing of that name in any case
+  Several,     // more than one entry differs from it only in case; none is guessed
+  Unreadable,  // the name or its folder cannot be looked at
+};
+struct FoundName {
+  CaseMatch match = CaseMatch::None;
+  std::string path;  // the entry found; as written when none or several match
+  int error = 0;     // Unreadable: the system's error number
+};
+FoundName FindIgnoringCase(const std::string& path);
+// The name to open for `path`: the entry FindIgnoringCase finds, else `path` as written.
+std::string FileIgnoringCase(const std::string& path);
+
+// What a name is, looked at without opening it (so that a FIFO or a device never blocks the
+// caller). Links are followed. Not a fault point: it only informs.
+enum class ProbeKind { Missing, Regular, Folder, Other, Unreadable };
+struct FileProbe {
+  ProbeKind kind = ProbeKind::Missing;
+  int error = 0;           // Missing, Unreadable: the system's error number
+  uint64_t bytes = 0;      // Regular: its length
+  int64_t modifiedNs = 0;  // Regular: the last change of its data, in ns since the epoch
+};
+FileProbe ProbeFile(const std::string& name);
+
+// Reads the regular file `name` whole, at most `limit` bytes. It opens without blocking and
+// checks the open file, so a FIFO or a device put under the name since it was probed is
+// refused rather than waited on. One file operation for the layer beneath.
+enum class WholeRead { Ok, NotAFile, TooLarge, Failed };
+struct WholeReadResult {
+  WholeRead outcome = WholeRead::Ok;
+  int error = 0;  // Failed: the system's error number
+};
+WholeReadResult ReadWholeFile(const std::string& name, size_t limit, std::string& bytes);
+
 // The seam under the file operations: a layer that tests put in (platform/fault_plan.h, as a
 // test file system would be) is asked before every operation above that touches the system,
 // and may make it fail. The program runs without one.
@@ -121,6 +161,7 @@ struct FileLayer {
   bool (*fails)() = nullptr;           // counts the operation; true when it is to fail
   IoResult (*failure)() = nullptr;     // the result of a failing operation
   bool (*writesShort)() = nullptr;     // a failing write stores part of its data
+  int (*failureError)() = nullptr;     // the system's error number of a failing operation
 };
 void SetFileLayer(const FileLayer* layer);  // nullptr: none
 // Counts one operation of another device (a print job) with the file operations: true

@@ -1,6 +1,11 @@
-// The end of the program: one way out that puts the terminal back and leaves no keys behind.
+// The end of the program: one way out that puts the terminal back and leaves no keys behind;
+// and the worker processes a tool shares a job among.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -26,5 +31,51 @@ std::vector<int> OutsideEndingSignals();
 
 // Runs the shutdown hooks and ends the program with the exit code.
 [[noreturn]] void EndProgram(int exitCode);
+
+// ---- worker processes (not in the browser edition) ----
+// A tool's job shared among child processes: each takes the next piece from a shared counter
+// and sends what it found up a pipe of its own. An ending signal (interrupt, termination,
+// hang-up, quit) to the parent ends its workers too, and a worker whose parent is gone by any
+// way ends.
+
+// A number in memory that a process and the workers it starts share.
+struct SharedCounter {
+  void* memory = nullptr;
+};
+bool MapSharedCounter(SharedCounter& counter);  // false: no shared memory
+// 0, 1, 2, ... each number once across all the processes.
+uint64_t TakeNextNumber(SharedCounter& counter);
+void UnmapSharedCounter(SharedCounter& counter);
+
+struct Worker {
+  int pid = -1;
+  int fd = -1;           // the parent's end of the pipe; -1 once the worker has closed it
+  std::string received;  // bytes come up the pipe and not yet taken
+};
+// Runs in the worker with `out`, the write end of its pipe; the worker ends with code 0 after.
+using WorkerBody = void (*)(void* context, int out);
+// Starts up to `count` workers (fewer when the system gives no more pipes or processes);
+// `workers` is the list of those started. The parent's ending signals end them from now on.
+void StartWorkers(size_t count, WorkerBody body, void* context, std::vector<Worker>& workers);
+// In a worker: all of `bytes` up the pipe; false when the parent no longer reads it.
+bool SendToParent(int out, std::string_view bytes);
+// Waits until some worker sends bytes or closes its pipe, and appends what came to its
+// `received`. False once every pipe is closed (or waiting itself fails).
+bool ReceiveFromWorkers(std::vector<Worker>& workers);
+// Waits until every worker has ended; the parent's ending signals no longer go to them.
+void WaitForWorkers(std::vector<Worker>& workers);
+
+// The ending signals wait from Hold to Release (which restores the mask from before Hold):
+// a worker makes what its handler removes without a moment where the handler does not know it.
+void HoldEndingSignals();
+void ReleaseEndingSignals();
+// In a worker: the files, then the folder, that an ending signal removes before the worker
+// ends. Copied now, since a handler may not allocate; false (nothing kept) when they do not fit.
+bool RemoveOnEndingSignal(const std::vector<std::string>& files, const std::string& folder);
+
+// Whether the standard error output is a terminal (a progress line is shown only there).
+bool ErrorOutputIsTerminal();
+// The processors online, at least 1.
+long ProcessorsOnline();
 
 }  // namespace platform

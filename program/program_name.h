@@ -22,8 +22,9 @@ std::string& ProgramName();
 void CutProgramName();
 // The first 8 characters of ProgramName: the base of the three file names.
 std::string BaseName();
-std::string SourceFileName();  // base + ".TRK"
-std::string ObjectFileName();  // base + ".OBJ"
-std::string LinkFileName();    // base + ".LNK"
+// base + ".TRK", ".OBJ", ".LNK", each as found on disk whatever its letter case
+std::string SourceFileName();
+std::string ObjectFileName();
+std::string LinkFileName();
 
 }  // namespace program

@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <signal.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,7 +23,7 @@ namespace tools {
 namespace {
 
 // No source of a 512-word program comes near this; a larger file is not read at all.
-constexpr off_t kLargestSource = off_t{4} << 20;
+constexpr size_t kLargestSource = size_t{4} << 20;
 
 // Texts of the report.
 constexpr std::string_view kAssembled = "ensamblado";
@@ -63,15 +62,6 @@ std::string ReasonOf(int error) {
   return std::string(kReadError) + "(" + std::to_string(error) + ")";
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 StudentResult Status(StudentStatus status, std::string detail = {}) {
   StudentResult r;
   r.status = status;
@@ -79,66 +69,49 @@ StudentResult Status(StudentStatus status, std::string detail = {}) {
   return r;
 }
 
-// Reads the student's source. A name that is not a regular file is never opened, so a FIFO
-// or a device cannot block the grader.
+// Reads the student's source, found as the simulator finds it whatever its case. A name that
+// is not a regular file is never opened, so a FIFO or a device cannot block the grader.
 bool ReadSource(const std::string& folder, const std::string& fileName, std::string& bytes,
                 StudentResult& failure) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) {
-    failure = Status(StudentStatus::Unreadable, ReasonOf(errno));
+  const platform::FileProbe place = platform::ProbeFile(folder);
+  if (place.kind == platform::ProbeKind::Missing || place.kind == platform::ProbeKind::Unreadable) {
+    failure = Status(StudentStatus::Unreadable, ReasonOf(place.error));
     return false;
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (place.kind != platform::ProbeKind::Folder) {
     failure = Status(StudentStatus::Unreadable, std::string(kNotAFolder));
     return false;
   }
-  std::string name = fileName;
-  std::string path = folder + "/" + name;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      failure = Status(StudentStatus::Unreadable, ReasonOf(errno));
+  const platform::FoundName found = platform::FindIgnoringCase(folder + "/" + fileName);
+  switch (found.match) {
+    case platform::CaseMatch::Exact:
+    case platform::CaseMatch::OtherCase: break;
+    case platform::CaseMatch::None: failure = Status(StudentStatus::NoProgram); return false;
+    case platform::CaseMatch::Several: failure = Status(StudentStatus::Ambiguous); return false;
+    case platform::CaseMatch::Unreadable:
+      failure = Status(StudentStatus::Unreadable, ReasonOf(found.error));
       return false;
-    }
-    // The one name that matches but for case, as the simulator finds it.
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-      failure = Status(StudentStatus::Unreadable, ReasonOf(errno));
-      return false;
-    }
-    std::vector<std::string> matches;
-    while (const dirent* e = ::readdir(dir)) {
-      if (SameIgnoringCase(e->d_name, fileName)) matches.emplace_back(e->d_name);
-    }
-    ::closedir(dir);
-    if (matches.empty()) {
-      failure = Status(StudentStatus::NoProgram);
-      return false;
-    }
-    if (matches.size() > 1) {
-      failure = Status(StudentStatus::Ambiguous);
-      return false;
-    }
-    name = matches[0];
-    path = folder + "/" + name;
-    if (::stat(path.c_str(), &st) != 0) {
-      failure = Status(StudentStatus::Unreadable, ReasonOf(errno));
-      return false;
-    }
   }
-  if (!S_ISREG(st.st_mode)) {
-    failure = Status(StudentStatus::NotAFile);
-    return false;
+  const platform::FileProbe probe = platform::ProbeFile(found.path);
+  switch (probe.kind) {
+    case platform::ProbeKind::Regular: break;
+    case platform::ProbeKind::Missing:
+    case platform::ProbeKind::Unreadable:
+      failure = Status(StudentStatus::Unreadable, ReasonOf(probe.error));
+      return false;
+    case platform::ProbeKind::Folder:
+    case platform::ProbeKind::Other: failure = Status(StudentStatus::NotAFile); return false;
   }
-  if (st.st_size > kLargestSource) {
+  if (probe.bytes > kLargestSource) {
     failure = Status(StudentStatus::TooLarge);
     return false;
   }
-  int error = 0;
-  switch (tools::ReadRegularFile(path, static_cast<size_t>(kLargestSource), bytes, error)) {
-    case tools::WholeRead::Ok: return true;
-    case tools::WholeRead::NotAFile: failure = Status(StudentStatus::NotAFile); return false;
-    case tools::WholeRead::TooLarge: failure = Status(StudentStatus::TooLarge); return false;
-    case tools::WholeRead::Failed: failure = Status(StudentStatus::Unreadable, ReasonOf(error)); return false;
+  const platform::WholeReadResult read = platform::ReadWholeFile(found.path, kLargestSource, bytes);
+  switch (read.outcome) {
+    case platform::WholeRead::Ok: return true;
+    case platform::WholeRead::NotAFile: failure = Status(StudentStatus::NotAFile); return false;
+    case platform::WholeRead::TooLarge: failure = Status(StudentStatus::TooLarge); return false;
+    case platform::WholeRead::Failed: failure = Status(StudentStatus::Unreadable, ReasonOf(read.error)); return false;
   }
   return false;
 }
@@ -258,7 +231,7 @@ CaseResult RunCase(const Case& c, uint64_t steps, const std::array<machine::Word
 }
 
 std::string StatusText(const CaseSet& set, const StudentResult& r) {
-  const std::string file = formats::SourceFileOf(set.program);
+  const std::string file = formats::SpelledFileOf(set.program, formats::kSourceSuffix);
   switch (r.status) {
     case StudentStatus::Assembled: return std::string(kAssembled);
     case StudentStatus::SourceErrors: return std::string(kSourceErrors);
@@ -394,7 +367,7 @@ void ScratchPaths(const Scratch& scratch, const std::string& program, std::vecto
 StudentResult GradeStudent(const std::string& folder, const CaseSet& set, const Scratch& scratch) {
   std::string bytes;
   StudentResult result;
-  if (!ReadSource(folder, formats::SourceFileOf(set.program), bytes, result)) return result;
+  if (!ReadSource(folder, formats::SpelledFileOf(set.program, formats::kSourceSuffix), bytes, result)) return result;
   if (scratch.folder.empty()) return Status(StudentStatus::Failed, std::string(kNoScratch));
 
   // The program is assembled exactly as the editor's F3 does it, but beside a copy.

@@ -2,30 +2,20 @@
 // assembled in a scratch folder and run on every case of a cases file, students in parallel
 // in grader processes of their own, and the grades come out as one row per student, in CSV
 // and in JSON. Exit code 0 graded, 2 usage, 3 a cases file or folder that cannot be read.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "program/fatal_io.h"
 #include "tools/cases_file.h"
 #include "tools/grading.h"
@@ -187,12 +177,13 @@ bool ReadTextFile(const std::string& path, std::string& bytes, std::string& prob
       return false;
     case tools::FileKind::Regular: break;
   }
-  int error = 0;
-  switch (tools::ReadRegularFile(path, kLargestTextFile, bytes, error)) {
-    case tools::WholeRead::Ok: return true;
-    case tools::WholeRead::NotAFile: error = EACCES; break;
-    case tools::WholeRead::TooLarge: problem = tools::Echoed(path) + std::string(kTooLargeFile); return false;
-    case tools::WholeRead::Failed: break;
+  const platform::WholeReadResult read = platform::ReadWholeFile(path, kLargestTextFile, bytes);
+  int error = read.error;
+  switch (read.outcome) {
+    case platform::WholeRead::Ok: return true;
+    case platform::WholeRead::NotAFile: error = EACCES; break;
+    case platform::WholeRead::TooLarge: problem = tools::Echoed(path) + std::string(kTooLargeFile); return false;
+    case platform::WholeRead::Failed: break;
   }
   problem = tools::Echoed(path) + ": " + std::string(program::FatalIoMessage(platform::IoResultFromErrno(error)));
   return false;
@@ -219,47 +210,6 @@ bool WriteReport(const std::string& path, const std::vector<std::string>& lines,
 
 // ---- the grader processes ----
 
-// What a signal handler of a grader process removes: its scratch files and folder.
-constexpr size_t kPathRoom = 4096;
-char gScratchPaths[4][kPathRoom];
-volatile sig_atomic_t gScratchCount = 0;
-// The parent's grader processes, ended with it.
-pid_t gGraderPids[kLargestJobs];
-volatile sig_atomic_t gGraderCount = 0;
-
-void GraderSignal(int sig) {
-  for (sig_atomic_t i = 0; i < gScratchCount; ++i) {
-    if (i + 1 == gScratchCount) ::rmdir(gScratchPaths[i]);
-    else ::unlink(gScratchPaths[i]);
-  }
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-void ParentSignal(int sig) {
-  for (sig_atomic_t i = 0; i < gGraderCount; ++i) ::kill(gGraderPids[i], SIGTERM);
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-void OnEndingSignals(void (*handler)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
-
 void PutLength(std::string& out, uint64_t v) {
   for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -269,48 +219,42 @@ uint64_t GetLength(const char* p) {
   return v;
 }
 
+struct GraderJob {
+  platform::SharedCounter* next;
+  const std::vector<std::string>* folders;
+  const CaseSet* set;
+};
+
 // A grader process: takes the next student from the shared counter until none is left, and
 // sends each result (its index, its length, its bytes) down its pipe.
-[[noreturn]] void Grader(int out, std::atomic<uint64_t>& next, const std::vector<std::string>& folders,
-                         const CaseSet& set) {
+void Grader(void* context, int out) {
+  const GraderJob& job = *static_cast<const GraderJob*>(context);
   // A signal that comes while the scratch folder is made waits until the handler knows it.
-  sigset_t ending;
-  sigset_t before;
-  sigemptyset(&ending);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
-  sigprocmask(SIG_BLOCK, &ending, &before);
+  platform::HoldEndingSignals();
   tools::Scratch scratch;
   if (tools::MakeScratch(scratch)) {
     std::vector<std::string> paths;
-    tools::ScratchPaths(scratch, set.program, paths);
-    paths.push_back(scratch.folder);
-    bool fits = paths.size() <= 4;
-    for (const std::string& p : paths) fits = fits && p.size() < kPathRoom;
-    if (fits) {
-      for (size_t i = 0; i < paths.size(); ++i) std::memcpy(gScratchPaths[i], paths[i].c_str(), paths[i].size() + 1);
-      gScratchCount = static_cast<sig_atomic_t>(paths.size());
-    }
+    tools::ScratchPaths(scratch, job.set->program, paths);
+    platform::RemoveOnEndingSignal(paths, scratch.folder);
   }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  platform::ReleaseEndingSignals();
   for (;;) {
-    const uint64_t index = next.fetch_add(1);
-    if (index >= folders.size()) break;
-    const std::string result = tools::Encode(tools::GradeStudent(folders[index], set, scratch));
+    const uint64_t index = platform::TakeNextNumber(*job.next);
+    if (index >= job.folders->size()) break;
+    const std::string result = tools::Encode(tools::GradeStudent((*job.folders)[index], *job.set, scratch));
     std::string record;
     PutLength(record, index);
     PutLength(record, result.size());
     record += result;
-    if (!WriteAll(out, record)) break;
+    if (!platform::SendToParent(out, record)) break;
   }
   tools::RemoveScratch(scratch);
-  ::close(out);
-  ::_exit(0);
 }
 
 // One line on the terminal, rewritten in place.
 class ProgressBar {
  public:
-  explicit ProgressBar(size_t total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+  explicit ProgressBar(size_t total) : total_(total), shown_(platform::ErrorOutputIsTerminal()) {}
   void Update(size_t done) {
     if (!shown_) return;
     const auto now = std::chrono::steady_clock::now();
@@ -345,102 +289,39 @@ std::vector<StudentResult> GradeAll(const std::vector<std::string>& folders, con
   if (folders.empty()) return results;
   const size_t graders = std::min<size_t>(static_cast<size_t>(jobs), folders.size());
 
-  void* shared = ::mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  std::atomic<uint64_t>* next = shared == MAP_FAILED ? nullptr : new (shared) std::atomic<uint64_t>(0);
-
-  struct Pipe {
-    int fd = -1;
-    pid_t pid = -1;
-    std::string buffer;
-  };
-  std::vector<Pipe> pipes;
+  platform::SharedCounter next;
+  std::vector<platform::Worker> workers;
   fflush(stdout);
   fflush(stderr);
-  OnEndingSignals(ParentSignal);
-  // An ending signal waits while a grader is forked and not yet in the list the parent's
-  // handler ends; and a grader whose parent is gone by any way ends too.
-  sigset_t ending;
-  sigset_t before;
-  sigemptyset(&ending);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
-  const pid_t parent = ::getpid();
-  for (size_t g = 0; g < graders && next != nullptr; ++g) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) break;
-    sigprocmask(SIG_BLOCK, &ending, &before);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      OnEndingSignals(GraderSignal);
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != parent) ::raise(SIGTERM);  // the parent ended before the line above
-      sigprocmask(SIG_SETMASK, &before, nullptr);
-      ::close(ends[0]);
-      for (const Pipe& p : pipes) ::close(p.fd);
-      Grader(ends[1], *next, folders, set);
-    }
-    ::close(ends[1]);
-    if (pid < 0) {
-      sigprocmask(SIG_SETMASK, &before, nullptr);
-      ::close(ends[0]);
-      break;
-    }
-    pipes.push_back(Pipe{ends[0], pid, {}});
-    gGraderPids[gGraderCount] = pid;
-    gGraderCount = static_cast<sig_atomic_t>(gGraderCount + 1);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (platform::MapSharedCounter(next)) {
+    GraderJob job{&next, &folders, &set};
+    platform::StartWorkers(graders, Grader, &job, workers);
   }
 
   ProgressBar bar(folders.size());
   size_t done = 0;
   bar.Update(0);
-  std::vector<pollfd> polled;
-  for (;;) {
-    polled.clear();
-    for (const Pipe& p : pipes) {
-      if (p.fd >= 0) polled.push_back(pollfd{p.fd, POLLIN, 0});
-    }
-    if (polled.empty()) break;
-    if (::poll(polled.data(), polled.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (Pipe& p : pipes) {
-      if (p.fd < 0) continue;
-      const auto it = std::find_if(polled.begin(), polled.end(), [&](const pollfd& q) { return q.fd == p.fd; });
-      if (it == polled.end() || it->revents == 0) continue;
-      char block[65536];
-      const ssize_t got = ::read(p.fd, block, sizeof block);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        ::close(p.fd);
-        p.fd = -1;
-        continue;
-      }
-      p.buffer.append(block, static_cast<size_t>(got));
-      while (p.buffer.size() >= 16) {
-        const uint64_t index = GetLength(p.buffer.data());
-        const uint64_t length = GetLength(p.buffer.data() + 8);
-        if (p.buffer.size() - 16 < length) break;
+  while (platform::ReceiveFromWorkers(workers)) {
+    for (platform::Worker& w : workers) {
+      while (w.received.size() >= 16) {
+        const uint64_t index = GetLength(w.received.data());
+        const uint64_t length = GetLength(w.received.data() + 8);
+        if (w.received.size() - 16 < length) break;
         StudentResult r;
         if (index < results.size() && !received[index] &&
-            tools::Decode(std::string_view(p.buffer).substr(16, length), r)) {
+            tools::Decode(std::string_view(w.received).substr(16, length), r)) {
           results[index] = std::move(r);
           received[index] = true;
           ++done;
         }
-        p.buffer.erase(0, 16 + length);
+        w.received.erase(0, 16 + length);
       }
-      bar.Update(done);
     }
+    bar.Update(done);
   }
-  for (const Pipe& p : pipes) {
-    int status = 0;
-    while (::waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  gGraderCount = 0;
+  platform::WaitForWorkers(workers);
   bar.Clear();
-  if (next != nullptr) ::munmap(shared, sizeof(std::atomic<uint64_t>));
+  platform::UnmapSharedCounter(next);
   for (size_t i = 0; i < results.size(); ++i) {
     if (!received[i]) {
       results[i].status = tools::StudentStatus::Failed;
@@ -479,7 +360,7 @@ int Grade(const Options& o) {
     return kUnreadable;
   }
 
-  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+  const long cores = platform::ProcessorsOnline();
   const int jobs = o.jobs ? *o.jobs : static_cast<int>(std::clamp<long>(cores, 1, kLargestJobs));
   const std::vector<StudentResult> results = GradeAll(folders, set, jobs);
 

@@ -1,12 +1,6 @@
 // The tools' shared numbers, file probe, exact run and labels.
 #include "tools/tool_support.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "assembler/in_memory.h"
 #include "machine/run.h"
 
@@ -74,20 +68,21 @@ std::optional<uint64_t> ParseValue(std::string_view text, uint64_t largest) {
 }
 
 FileProbe ProbeFile(const std::string& path) {
+  const platform::FileProbe found = platform::ProbeFile(path);
   FileProbe probe;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return probe;
-    probe.kind = FileKind::Unreadable;
-    probe.code = platform::IoResultFromErrno(errno);
-    return probe;
+  switch (found.kind) {
+    case platform::ProbeKind::Missing: break;
+    case platform::ProbeKind::Unreadable:
+      probe.kind = FileKind::Unreadable;
+      probe.code = platform::IoResultFromErrno(found.error);
+      break;
+    case platform::ProbeKind::Folder:
+    case platform::ProbeKind::Other: probe.kind = FileKind::NotAFile; break;
+    case platform::ProbeKind::Regular:
+      probe.kind = FileKind::Regular;
+      probe.modifiedNs = found.modifiedNs;
+      break;
   }
-  if (!S_ISREG(st.st_mode)) {
-    probe.kind = FileKind::NotAFile;
-    return probe;
-  }
-  probe.kind = FileKind::Regular;
-  probe.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return probe;
 }
 
@@ -159,39 +154,6 @@ std::optional<uint16_t> AddressOf(const Place& place, const assembler::Assembler
   }
   if (address >= machine::kMemoryWords) return std::nullopt;
   return static_cast<uint16_t>(address);
-}
-
-WholeRead ReadRegularFile(const std::string& path, size_t limit, std::string& bytes, int& error) {
-  error = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return WholeRead::Failed;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return WholeRead::NotAFile;
-  }
-  bytes.clear();
-  char block[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = errno;
-      ::close(fd);
-      return WholeRead::Failed;
-    }
-    if (got == 0) break;
-    bytes.append(block, static_cast<size_t>(got));
-    if (bytes.size() > limit) {
-      ::close(fd);
-      return WholeRead::TooLarge;
-    }
-  }
-  ::close(fd);
-  return WholeRead::Ok;
 }
 
 }  // namespace tools

@@ -20,8 +20,8 @@ std::optional<uint64_t> ParseValue(std::string_view text, uint64_t largest);
 // Decimal digits only, at most `largest`.
 std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t largest);
 
-// What a name on disk is, found without opening it, so that a FIFO or a device never blocks
-// a tool. Symbolic links are followed.
+// What a name on disk is to a tool, found without opening it, so that a FIFO or a device
+// never blocks it. Symbolic links are followed; a folder is no file.
 enum class FileKind { Missing, Regular, NotAFile, Unreadable };
 struct FileProbe {
   FileKind kind = FileKind::Missing;
@@ -29,12 +29,6 @@ struct FileProbe {
   int64_t modifiedNs = 0;                     // of a Regular file
 };
 FileProbe ProbeFile(const std::string& path);
-
-// Reads the regular file `path` whole, at most `limit` bytes. It opens without blocking and
-// checks the open file again, so a FIFO or device put under the name since it was probed is
-// refused rather than waited on. `error` is errno's value when the answer is Failed.
-enum class WholeRead { Ok, NotAFile, TooLarge, Failed };
-WholeRead ReadRegularFile(const std::string& path, size_t limit, std::string& bytes, int& error);
 
 // How a run of the tools ends.
 enum class Outcome { Halted, ReachedAddress, StepLimit, EndlessLoop };

@@ -46,11 +46,14 @@ class MainLoop : public ::testing::Test {
 
   // An assembled program: CLR, then a HALT whose address field tells programs apart.
   void Assembled(const std::string& base, uint16_t tag) {
-    testing_support::WriteBytes(dir_ / (base + ".TRK"), "\tCLR\r\n\tHALT\r\n");
+    AssembledAs(base + ".TRK", base + ".LNK", base + ".OBJ", tag);
+  }
+  // The same under three names of any spelling.
+  void AssembledAs(const std::string& source, const std::string& link, const std::string& object, uint16_t tag) {
+    testing_support::WriteBytes(dir_ / source, "\tCLR\r\n\tHALT\r\n");
     // In the order of an assembly: the link map, then the object image.
-    testing_support::WriteBytes(dir_ / (base + ".LNK"),
-                                std::string("\1\0\0\0\1\2\0\1\0\1", 10));
-    testing_support::WriteBytes(dir_ / (base + ".OBJ"),
+    testing_support::WriteBytes(dir_ / link, std::string("\1\0\0\0\1\2\0\1\0\1", 10));
+    testing_support::WriteBytes(dir_ / object,
                                 Word(05000) + Word(static_cast<uint16_t>(07000 | tag)) + std::string(1020, '\0'));
   }
   void Run(const std::string& keys) {
@@ -242,6 +245,41 @@ TEST_F(MainLoop, ANameFindsItsSourceWhateverTheCase) {
     Run(c.keys);
     EXPECT_EQ(program::ProgramName(), c.name);
     EXPECT_TRUE(Shown(c.shown));
+  }
+}
+
+// Each of the three files is found whatever the case of its name, suffix included: the
+// program on disk is loaded, and no empty source is made beside it.
+TEST_F(MainLoop, ATypedNameOpensEachFileThatDiffersFromItOnlyInCase) {
+  const struct {
+    const char* what;
+    const char* source;
+    const char* link;
+    const char* object;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"all in lower case", "mult.trk", "mult.lnk", "mult.obj", "MULT", "Programa : mult.trk"},
+      {"suffixes apart", "mult.trk", "mult.lnk", "MULT.OBJ", "MULT", "Programa : mult.trk"},
+      {"typed in lower case", "Mult.Trk", "MULT.lnk", "mult.OBJ", "mult", "Programa : Mult.Trk"},
+      {"in a folder", "sub/mult.trk", "sub/MULT.LNK", "sub/mult.obj", "sub/MULT", "Programa : sub/mult.trk"},
+  };
+  std::filesystem::create_directory(dir_.path / "sub");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path)) {
+      if (entry.is_regular_file()) std::filesystem::remove(entry.path());
+    }
+    AssembledAs(c.source, c.link, c.object, 5);
+    program::ResetProgramNames();
+    testing_support::UseRecordingConsole();
+    Run(std::string(c.typed) + "\rs");
+    EXPECT_FALSE(Shown("Archivo nuevo"));
+    EXPECT_TRUE(Shown(c.shown));
+    EXPECT_TRUE(RowContains(Recorded().atRead.back()[8], "7005│HALT"));
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 3u) << "a file was made beside the program's own";
   }
 }
 

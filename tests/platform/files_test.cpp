@@ -294,3 +294,105 @@ TEST(NotAFile, ModificationTimesInNanoseconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name finds its file whatever the case of its file part, suffix included; the exact
+// spelling first, and nothing guessed among several.
+TEST(CaseIgnored, TheOneOtherSpellingIsFound) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  WriteBytes(dir / "mult.trk", "x");
+  WriteBytes(dir / "SUMA.TRK", "x");
+  WriteBytes(dir / "suma.TRK", "x");
+  WriteBytes(dir / "Dos.Obj", "x");
+  WriteBytes(dir / "DOS.obj", "x");
+  WriteBytes(dir / "sub/P.lnk", "x");
+  std::filesystem::create_directory(dir / "Carpeta.TRK");
+  const std::string folder = dir.path.string();
+  const struct {
+    std::string name;
+    platform::CaseMatch match;
+    std::string path;
+  } cases[] = {
+      {dir / "MULT.TRK", platform::CaseMatch::OtherCase, dir / "mult.trk"},
+      {dir / "mult.trk", platform::CaseMatch::Exact, dir / "mult.trk"},
+      {dir / "SUMA.TRK", platform::CaseMatch::Exact, dir / "SUMA.TRK"},
+      {dir / "Suma.TRK", platform::CaseMatch::Several, dir / "Suma.TRK"},
+      {dir / "DOS.OBJ", platform::CaseMatch::Several, dir / "DOS.OBJ"},
+      {dir / "sub/p.LNK", platform::CaseMatch::OtherCase, dir / "sub/P.lnk"},
+      {dir / "SUB/P.LNK", platform::CaseMatch::Unreadable, dir / "SUB/P.LNK"},  // only the file part
+      {dir / "MULT.TRKX", platform::CaseMatch::None, dir / "MULT.TRKX"},
+      {dir / "carpeta.trk", platform::CaseMatch::OtherCase, dir / "Carpeta.TRK"},
+      {dir / "mult.trk/X.TRK", platform::CaseMatch::Unreadable, dir / "mult.trk/X.TRK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::FoundName found = platform::FindIgnoringCase(c.name);
+    EXPECT_EQ(found.match, c.match);
+    EXPECT_EQ(found.path, c.path);
+    EXPECT_EQ(platform::FileIgnoringCase(c.name), c.path);
+  }
+  EXPECT_EQ(platform::FindIgnoringCase(dir / "SUB/P.LNK").error, ENOENT);
+  EXPECT_EQ(platform::FindIgnoringCase(dir / "mult.trk/X.TRK").error, ENOTDIR);
+  // A name without a folder part is looked for in the working folder and keeps no prefix.
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  EXPECT_EQ(platform::FileIgnoringCase("Mult.TRK"), "mult.trk");
+  std::filesystem::current_path(previous);
+}
+
+TEST(CaseIgnored, ProbesTellKindLengthAndError) {
+  ScratchDir dir;
+  WriteBytes(dir / "A", "12345");
+  std::filesystem::create_directory(dir / "D");
+  const platform::FileProbe file = platform::ProbeFile(dir / "A");
+  EXPECT_EQ(file.kind, platform::ProbeKind::Regular);
+  EXPECT_EQ(file.bytes, 5u);
+  int64_t ns = 0;
+  ASSERT_TRUE(platform::ModificationTime(dir / "A", ns));
+  EXPECT_EQ(file.modifiedNs, ns);
+  EXPECT_EQ(platform::ProbeFile(dir / "D").kind, platform::ProbeKind::Folder);
+  EXPECT_EQ(platform::ProbeFile("/dev/null").kind, platform::ProbeKind::Other);
+  const platform::FileProbe missing = platform::ProbeFile(dir / "B");
+  EXPECT_EQ(missing.kind, platform::ProbeKind::Missing);
+  EXPECT_EQ(missing.error, ENOENT);
+  const platform::FileProbe under = platform::ProbeFile(dir / "A/B");
+  EXPECT_EQ(under.kind, platform::ProbeKind::Missing);
+  EXPECT_EQ(under.error, ENOTDIR);
+}
+
+TEST(WholeFile, ReadsUpToALimitRefusesOtherFilesAndFailsUnderTheLayer) {
+  ScratchDir dir;
+  const std::string big(70000, 'x');  // more than one block of the reader
+  WriteBytes(dir / "A", big);
+  ASSERT_EQ(mkfifo((dir / "F").c_str(), 0644), 0);
+  std::string bytes;
+  platform::WholeReadResult r = platform::ReadWholeFile(dir / "A", big.size(), bytes);
+  EXPECT_EQ(r.outcome, platform::WholeRead::Ok);
+  EXPECT_EQ(bytes, big);
+  EXPECT_EQ(platform::ReadWholeFile(dir / "A", big.size() - 1, bytes).outcome, platform::WholeRead::TooLarge);
+  EXPECT_EQ(platform::ReadWholeFile(dir / "F", 10, bytes).outcome, platform::WholeRead::NotAFile);
+  EXPECT_EQ(platform::ReadWholeFile(dir.path.string(), 10, bytes).outcome, platform::WholeRead::NotAFile);
+  r = platform::ReadWholeFile(dir / "B", 10, bytes);
+  EXPECT_EQ(r.outcome, platform::WholeRead::Failed);
+  EXPECT_EQ(r.error, ENOENT);
+
+  platform::FaultPlan plan;
+  plan.failAt = 2;
+  plan.error = EACCES;
+  platform::SetFaultPlan(plan);
+  EXPECT_EQ(platform::ReadWholeFile(dir / "A", big.size(), bytes).outcome, platform::WholeRead::Ok);
+  r = platform::ReadWholeFile(dir / "A", big.size(), bytes);
+  EXPECT_EQ(r.outcome, platform::WholeRead::Failed);
+  EXPECT_EQ(r.error, EACCES);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(platform::FileOperationCount(), 2u);
+  plan.kind = platform::FaultKind::ShortWrite;
+  plan.failAt = 1;
+  platform::SetFaultPlan(plan);
+  EXPECT_EQ(platform::ReadWholeFile(dir / "A", big.size(), bytes).error, EIO);
+  platform::ClearFaults();
+}
+
+}  // namespace

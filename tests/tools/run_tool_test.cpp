@@ -423,6 +423,27 @@ TEST_F(RunTool, NameRuleOfTheProgram) {
   }
 }
 
+// The tools find a program's files as the simulator does, whatever the case of the file
+// part, suffix included: a name typed in capitals opens mult.trk and mult.obj.
+TEST_F(RunTool, FilesAreFoundWhateverTheirCase) {
+  fs::copy_file(ExamplesDir() / "MULT.TRK", dir.path / "mult.trk");
+  const ToolRun assembled = Asm("MULT");
+  ASSERT_EQ(assembled.exitCode, 0) << assembled.out << assembled.err;
+  EXPECT_EQ(assembled.out, "Ensamblado correcto.\n");
+  EXPECT_FALSE(Exists("MULT.TRK")) << "no empty source beside the student's";
+  ASSERT_TRUE(Exists("MULT.OBJ"));
+  fs::rename(dir.path / "MULT.OBJ", dir.path / "mult.obj");
+  for (const char* name : {"MULT", "Mult"}) {
+    SCOPED_TRACE(name);
+    const ToolRun run = Run({name, "--dump=P"});  // a label: the source is read too
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("[ 14]    42 0052\n"), std::string::npos) << run.out;
+  }
+  // Two spellings and neither exact: no file is guessed.
+  fs::copy_file(dir.path / "mult.obj", dir.path / "Mult.obj");
+  EXPECT_EQ(Run({"MULT"}).err, "No existe el fichero MULT.OBJ\n");
+}
+
 TEST_F(RunTool, FileFailuresEndWithTheirMessage) {
   Source("CORTO.OBJ", ImageBytes(Sum(), 500));  // 500 words: a short read
   fs::create_directory(dir.path / "CARPETA.OBJ");
