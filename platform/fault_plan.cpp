@@ -26,8 +26,9 @@ IoResult Failure() {
   return IoResultFromErrno(gFaults.plan.error);
 }
 bool WritesShort() { return gFaults.plan.kind == FaultKind::ShortWrite; }
+bool RefusesUnnamed() { return gFaults.plan.unnamedRefused; }
 
-const FileLayer kLayer{Fails, Failure, WritesShort};
+const FileLayer kLayer{Fails, Failure, WritesShort, RefusesUnnamed};
 
 }  // namespace
 

@@ -121,6 +121,7 @@ struct FileLayer {
   bool (*fails)() = nullptr;           // counts the operation; true when it is to fail
   IoResult (*failure)() = nullptr;     // the result of a failing operation
   bool (*writesShort)() = nullptr;     // a failing write stores part of its data
+  bool (*refusesUnnamed)() = nullptr;  // no unnamed temporary files here (not an operation)
 };
 void SetFileLayer(const FileLayer* layer);  // nullptr: none
 // Counts one operation of another device (a print job) with the file operations: true
