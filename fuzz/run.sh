@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every built fuzz target for a bounded time on a copy of its corpus; new findings fail.
-# FUZZ_SECONDS sets the time per target (default 60: four targets stay within 5 minutes).
+# FUZZ_SECONDS sets the time per target (default 60: the five targets take 5 minutes).
 # An input that fails is kept in the target's corpus as a regression case (the corpus
 # replay tests then fail until it is fixed) and shown in the log.
 set -euo pipefail

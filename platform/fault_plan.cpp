@@ -28,7 +28,9 @@ IoResult Failure() {
 bool WritesShort() { return gFaults.plan.kind == FaultKind::ShortWrite; }
 int FailureError() { return gFaults.plan.kind == FaultKind::ShortWrite ? EIO : gFaults.plan.error; }
 
-const FileLayer kLayer{Fails, Failure, WritesShort, FailureError};
+bool RefusesUnnamed() { return gFaults.plan.unnamedRefused; }
+
+const FileLayer kLayer{Fails, Failure, WritesShort, FailureError, RefusesUnnamed};
 
 }  // namespace
 

@@ -18,6 +18,9 @@ struct FaultPlan {
   FaultKind kind = FaultKind::Errno;
   int error = 0;        // errno value for FaultKind::Errno
   bool persistent = false;
+  // Plays a file system without unnamed temporary files (as some network and FUSE file
+  // systems are): replacements take the named way.
+  bool unnamedRefused = false;
 };
 // Puts the layer under the file operations with this plan, the count at 0.
 void SetFaultPlan(const FaultPlan& plan);

@@ -4,13 +4,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -120,12 +126,158 @@ std::string ResolveTarget(const std::string& name) {
 }
 
 
-// Gives up a replacement: the temporary file goes, the target stays as it was.
+// ---- temporary files of a replacement ----
+// Where the file system allows it the replacement is written into an unnamed file (O_TMPFILE),
+// which a kill or a power cut takes away with the process; it gets a hidden name only for the
+// moment between its link and the rename over the target. Elsewhere it is a named file
+// `.tarkino-XXXXXX`; the writer holds an exclusive flock on it, so that a later save into the
+// folder can tell a stale one (its writer gone) from one still being written, and remove it.
+
+constexpr std::string_view kTempPrefix = ".tarkino-";
+constexpr size_t kTempRandomChars = 6;  // the XXXXXX of mkostemp
+constexpr std::string_view kTempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() != kTempPrefix.size() + kTempRandomChars || name.substr(0, kTempPrefix.size()) != kTempPrefix) {
+    return false;
+  }
+  for (const char c : name.substr(kTempPrefix.size())) {
+    if (kTempChars.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `name` is the file open on `fd` (a temporary name still ours).
+bool NamesFile(const std::string& name, int fd) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(open, named);
+}
+
+#if defined(__linux__)
+constexpr bool kUnnamedFiles = true;
+
+// Removes what earlier saves into `dir` left when they were killed: only names of our exact
+// pattern, only regular files of this user, only when no process holds the writer's lock on
+// them. Best effort and no operation of the save: whatever it cannot remove stays.
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* folder = ::opendir(dir.c_str());
+  if (folder == nullptr) return;
+  const int dfd = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    struct stat named {};
+    if (::fstatat(dfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid()) {
+      continue;
+    }
+    const int fd = ::openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    // The lock is taken on the open file, then the name is checked to be that file still.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && SameFile(held, named) &&
+        ::fstatat(dfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
+      ::unlinkat(dfd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(folder);
+}
+
+// A hidden name in `dir` of the temporary pattern, not looked up yet.
+std::string FreshTemporaryName(const std::string& dir) {
+  unsigned char random[kTempRandomChars] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    static uint64_t counter = 0;
+    uint64_t mix = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ ++counter * 0xBF58476D1CE4E5B9ull ^
+                   static_cast<uint64_t>(::time(nullptr));
+    for (unsigned char& r : random) {
+      r = static_cast<unsigned char>(mix);
+      mix = mix >> 8 | mix << 56;
+    }
+  }
+  std::string name = dir + "/" + std::string(kTempPrefix);
+  for (const unsigned char r : random) name += kTempChars[r % kTempChars.size()];
+  return name;
+}
+
+std::string ProcFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// An unnamed file in `dir`: true with `fd` open, or false when the file system (or a missing
+// /proc, through which it gets linked) does not give one and a named file must do.
+bool OpenUnnamed(const std::string& dir, int& fd, int& error) {
+  error = 0;
+  if (gLayer != nullptr && gLayer->refusesUnnamed != nullptr && gLayer->refusesUnnamed()) return false;
+  fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int e = errno;
+    fd = -1;
+    if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL || e == ENOENT) return false;
+    error = e;  // a real refusal (no room, no permission): a named file would meet it too
+    return true;
+  }
+  char target[PATH_MAX];
+  if (::readlink(ProcFdPath(fd).c_str(), target, sizeof target) < 0) {
+    ::close(fd);
+    fd = -1;
+    return false;
+  }
+  return true;
+}
+
+// Gives the unnamed file a fresh hidden name beside the target, ready for the rename.
+IoResult LinkUnnamed(int fd, std::string& tempPath) {
+  const std::string dir = DirectoryOf(tempPath);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = FreshTemporaryName(dir);
+    if (::linkat(AT_FDCWD, ProcFdPath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      tempPath = name;
+      return kIoOk;
+    }
+    if (errno != EEXIST) return LastError();
+  }
+  return IoResultFromErrno(EEXIST);
+}
+
+bool LockTemporary(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+#else
+constexpr bool kUnnamedFiles = false;
+void RemoveStaleTemporaries(const std::string&) {}
+bool OpenUnnamed(const std::string&, int&, int&) { return false; }
+IoResult LinkUnnamed(int, std::string&) { return kIoInvalidAccess; }
+bool LockTemporary(int) { return true; }
+#endif
+
+// Gives up a replacement: the temporary file goes, the target stays as it was. The hidden name
+// is removed only while it still names our file (an unnamed one may not have it yet).
 void DropReplacement(int& fd, std::string& tempPath) {
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) {
+    if (!tempPath.empty() && NamesFile(tempPath, fd)) ::unlink(tempPath.c_str());
+    ::close(fd);
+  } else if (!tempPath.empty() && IsTemporaryName(tempPath.substr(tempPath.rfind('/') + 1))) {
+    ::unlink(tempPath.c_str());
+  }
   fd = -1;
-  if (!tempPath.empty()) ::unlink(tempPath.c_str());
   tempPath.clear();
+}
+
+// A named temporary file beside the target, locked by us. A stale-file sweep of another save
+// may remove it between its creation and the lock: then another name is taken.
+IoResult OpenNamedTemporary(const std::string& dir, std::string& tempPath, int& fd) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string temp = dir + "/" + std::string(kTempPrefix) + std::string(kTempRandomChars, 'X');
+    std::vector<char> buf(temp.begin(), temp.end());
+    buf.push_back('\0');
+    fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) return LastError();
+    tempPath = buf.data();
+    if (LockTemporary(fd) && NamesFile(tempPath, fd)) return kIoOk;
+    ::close(fd);
+    fd = -1;
+    tempPath.clear();
+  }
+  return IoResultFromErrno(EEXIST);
 }
 
 // Opens a temporary file beside `name` that will take its place when committed. A file the
@@ -145,12 +297,17 @@ IoResult BeginReplacement(const std::string& name, std::string& path, std::strin
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  std::string temp = DirectoryOf(path) + "/.tarkino-XXXXXX";
-  std::vector<char> buf(temp.begin(), temp.end());
-  buf.push_back('\0');
-  fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return LastError();
-  tempPath = buf.data();
+  const std::string dir = DirectoryOf(path);
+  RemoveStaleTemporaries(dir);
+  int error = 0;
+  if (kUnnamedFiles && OpenUnnamed(dir, fd, error)) {
+    if (error != 0) return IoResultFromErrno(error);
+    LockTemporary(fd);  // held until the hidden name has gone in the rename
+  } else {
+    const IoResult r = OpenNamedTemporary(dir, tempPath, fd);
+    if (r != kIoOk) return r;
+  }
+  if (tempPath.empty()) tempPath = dir + "/" + std::string(kTempPrefix);  // named at the commit
   if (::fchmod(fd, mode) != 0) {
     const IoResult e = LastError();
     DropReplacement(fd, tempPath);
@@ -160,26 +317,40 @@ IoResult BeginReplacement(const std::string& name, std::string& path, std::strin
 }
 
 // The data reaches the disk before the new file takes the old one's name; on any failure
-// the temporary file is removed and the old file is untouched.
+// the temporary file is removed and the old file is untouched. A second descriptor keeps
+// the writer's lock from the close to the rename, so no sweep takes the hidden name between.
+// The fault layer sees three operations in either way (flush, close, putting in place): an
+// unnamed file meets the last two before its link, so that the counts do not depend on the
+// file system, and a fault there leaves no name behind.
 IoResult CommitReplacement(int& fd, std::string& tempPath, const std::string& path) {
   IoResult result = kIoOk;
   if (FaultHere()) result = InjectedResult();
   else if (::fsync(fd) != 0) result = LastError();
+  const bool unnamed = result == kIoOk && !NamesFile(tempPath, fd);
+  if (unnamed) {
+    if (FaultHere() || FaultHere()) result = InjectedResult();
+    else result = LinkUnnamed(fd, tempPath);
+  }
+  int hold = -1;
   if (result == kIoOk) {
-    const bool fault = FaultHere();
+    hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const bool fault = !unnamed && FaultHere();
     const int rc = ::close(fd);
     fd = -1;
     if (fault) result = InjectedResult();
     else if (rc != 0) result = LastError();
   }
   if (result == kIoOk) {
-    if (FaultHere()) result = InjectedResult();
+    if (!unnamed && FaultHere()) result = InjectedResult();
     else if (::rename(tempPath.c_str(), path.c_str()) != 0) result = LastError();
   }
   if (result != kIoOk) {
+    if (fd < 0) std::swap(fd, hold);
     DropReplacement(fd, tempPath);
+    if (hold >= 0) ::close(hold);
     return result;
   }
+  if (hold >= 0) ::close(hold);
   tempPath.clear();
   const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -162,6 +162,7 @@ struct FileLayer {
   IoResult (*failure)() = nullptr;     // the result of a failing operation
   bool (*writesShort)() = nullptr;     // a failing write stores part of its data
   int (*failureError)() = nullptr;     // the system's error number of a failing operation
+  bool (*refusesUnnamed)() = nullptr;  // no unnamed temporary files here (not an operation)
 };
 void SetFileLayer(const FileLayer* layer);  // nullptr: none
 // Counts one operation of another device (a print job) with the file operations: true

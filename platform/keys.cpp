@@ -11,9 +11,11 @@ namespace platform {
 namespace {
 
 constexpr char kEsc = '\x1b';
-// Longer sequences are not keys; their bytes are dropped once this many have come.
-constexpr size_t kLongestSequence = 64;
-// A control string (a terminal's answer) longer than this is dropped as it comes.
+// A CSI or SS3 sequence with more parameter and intermediate bytes than this is no key: it
+// is dropped to its final byte without being kept.
+constexpr size_t kLongestParameters = 64;
+// A control string (a terminal's answer) is kept up to this many bytes while its end is
+// awaited; past them it is dropped as it comes, to its end.
 constexpr size_t kLongestControlString = 4096;
 // The markers around a paste in bracketed paste mode.
 constexpr std::string_view kPasteStart = "\x1b[200~";
@@ -85,7 +87,7 @@ bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 enum class Step { Done, NeedMore };
 
 // ESC [ ... at buf[at]; `used` is how many bytes the sequence took.
-Step DecodeCsi(std::string_view buf, size_t at, size_t& used, std::string& keys) {
+Step DecodeCsi(std::string_view buf, size_t at, size_t& used, std::string& keys, Dropping& dropping) {
   size_t i = at + 2;
   if (i >= buf.size()) return Step::NeedMore;
   // The Linux console's F1-F5: ESC [ [ A .. ESC [ [ E.
@@ -100,23 +102,28 @@ Step DecodeCsi(std::string_view buf, size_t at, size_t& used, std::string& keys)
   long first = -1;
   long number = -1;
   int parameters = 0;
-  while (i < buf.size() && IsParameter(static_cast<uint8_t>(buf[i]))) {
-    const char c = buf[i];
-    if (c >= '0' && c <= '9') {
-      number = (number < 0 ? 0 : number) * 10 + (c - '0');
+  bool intermediates = false;
+  for (;; ++i) {
+    if (i >= buf.size()) return Step::NeedMore;
+    const uint8_t b = static_cast<uint8_t>(buf[i]);
+    const bool parameter = !intermediates && IsParameter(b);
+    if (!parameter && !IsIntermediate(b)) break;
+    if (i - at - 2 == kLongestParameters) {
+      dropping = parameter ? Dropping::CsiParameters : Dropping::CsiIntermediates;
+      used = i - at;
+      return Step::Done;
+    }
+    if (!parameter) {
+      intermediates = true;
+    } else if (b >= '0' && b <= '9') {
+      number = (number < 0 ? 0 : number) * 10 + (b - '0');
       if (number > 99999) number = 99999;
-    } else if (c == ';' || c == ':') {
+    } else if (b == ';' || b == ':') {
       if (parameters++ == 0) first = number;
       number = -1;
     }
-    ++i;
   }
   if (parameters == 0) first = number;
-  while (i < buf.size() && IsIntermediate(static_cast<uint8_t>(buf[i]))) ++i;
-  if (i >= buf.size()) {
-    if (i - at >= kLongestSequence) { used = i - at; return Step::Done; }
-    return Step::NeedMore;
-  }
   const uint8_t final = static_cast<uint8_t>(buf[i]);
   if (!IsFinal(final)) {
     // A control byte or a non-ASCII byte cuts the sequence short: drop what came, and let the
@@ -134,13 +141,16 @@ Step DecodeCsi(std::string_view buf, size_t at, size_t& used, std::string& keys)
 }
 
 // ESC O ... at buf[at]: the application cursor and keypad forms.
-Step DecodeSs3(std::string_view buf, size_t at, size_t& used, std::string& keys) {
+Step DecodeSs3(std::string_view buf, size_t at, size_t& used, std::string& keys, Dropping& dropping) {
   size_t i = at + 2;
-  while (i < buf.size() && IsParameter(static_cast<uint8_t>(buf[i]))) ++i;  // modifiers
-  if (i >= buf.size()) {
-    if (i - at >= kLongestSequence) { used = i - at; return Step::Done; }
-    return Step::NeedMore;
+  for (; i < buf.size() && IsParameter(static_cast<uint8_t>(buf[i])); ++i) {  // modifiers
+    if (i - at - 2 == kLongestParameters) {
+      dropping = Dropping::Ss3Parameters;
+      used = i - at;
+      return Step::Done;
+    }
   }
+  if (i >= buf.size()) return Step::NeedMore;
   const uint8_t final = static_cast<uint8_t>(buf[i]);
   if (!IsFinal(final)) {
     used = i - at;
@@ -172,29 +182,62 @@ bool OpensControlString(char introducer, char first) {
 }
 
 // A control string at buf[at]: swallowed whole, up to its terminator (ESC \, or BEL), so that
-// an answer that comes late never reaches the program as keys.
-Step DecodeControlString(std::string_view buf, size_t at, size_t& used) {
+// an answer that comes late never reaches the program as keys. One too long to keep goes on
+// being dropped as its bytes come.
+Step DecodeControlString(std::string_view buf, size_t at, size_t& used, Dropping& dropping) {
   for (size_t i = at + 2; i < buf.size(); ++i) {
     if (buf[i] == '\a' || (buf[i] == kEsc && i + 1 < buf.size() && buf[i + 1] == '\\')) {
       used = i + (buf[i] == '\a' ? 1 : 2) - at;
       return Step::Done;
     }
   }
-  if (buf.size() - at >= kLongestControlString) {
+  if (buf.size() - at > kLongestControlString) {
     used = buf.size() - at;
+    dropping = buf.back() == kEsc ? Dropping::ControlStringAtEsc : Dropping::ControlString;
     return Step::Done;
   }
   return Step::NeedMore;
 }
 
-Step DecodeEscape(std::string_view buf, size_t at, size_t& used, std::string& keys) {
+// Drops the bytes of a sequence too long to keep, from buf[at]; returns where decoding goes
+// on. The rules are those of the decoders above: a control string ends at BEL or ESC \; a
+// CSI or SS3 sequence at its final byte, or before any byte that may not come in it (a
+// control byte, a non-ASCII byte), which is decoded on its own.
+size_t DropOverlong(Dropping& dropping, std::string_view buf, size_t at) {
+  for (; at < buf.size() && dropping != Dropping::Nothing; ++at) {
+    const uint8_t b = static_cast<uint8_t>(buf[at]);
+    switch (dropping) {
+      case Dropping::ControlString:
+      case Dropping::ControlStringAtEsc:
+        if (b == '\a' || (b == '\\' && dropping == Dropping::ControlStringAtEsc)) dropping = Dropping::Nothing;
+        else dropping = b == kEsc ? Dropping::ControlStringAtEsc : Dropping::ControlString;
+        break;
+      case Dropping::CsiParameters:
+      case Dropping::CsiIntermediates:
+      case Dropping::Ss3Parameters:
+        if (IsParameter(b) && dropping != Dropping::CsiIntermediates) break;
+        if (IsIntermediate(b) && dropping != Dropping::Ss3Parameters) {
+          dropping = Dropping::CsiIntermediates;
+          break;
+        }
+        dropping = Dropping::Nothing;
+        if (!IsFinal(b)) return at;
+        break;
+      case Dropping::Nothing:
+        break;
+    }
+  }
+  return at;
+}
+
+Step DecodeEscape(std::string_view buf, size_t at, size_t& used, std::string& keys, Dropping& dropping) {
   if (at + 1 >= buf.size()) return Step::NeedMore;
   const char next = buf[at + 1];
-  if (next == '[') return DecodeCsi(buf, at, used, keys);
-  if (next == 'O') return DecodeSs3(buf, at, used, keys);
+  if (next == '[') return DecodeCsi(buf, at, used, keys, dropping);
+  if (next == 'O') return DecodeSs3(buf, at, used, keys, dropping);
   if (next == '_' || next == 'P' || next == ']') {
     if (at + 2 >= buf.size()) return Step::NeedMore;
-    if (OpensControlString(next, buf[at + 2])) return DecodeControlString(buf, at, used);
+    if (OpensControlString(next, buf[at + 2])) return DecodeControlString(buf, at, used, dropping);
   }
   if (next == kEsc) {
     // Esc pressed twice, or Esc before a key that Alt prefixes: the first one is Esc.
@@ -247,10 +290,10 @@ Step DecodeUtf8(std::string_view buf, size_t at, size_t& used, std::string& keys
   return Step::Done;
 }
 
-Step DecodeOne(std::string_view buf, size_t at, size_t& used, std::string& keys) {
+Step DecodeOne(std::string_view buf, size_t at, size_t& used, std::string& keys, Dropping& dropping) {
   const uint8_t b = static_cast<uint8_t>(buf[at]);
   used = 1;
-  if (b == 0x1B) return DecodeEscape(buf, at, used, keys);
+  if (b == 0x1B) return DecodeEscape(buf, at, used, keys, dropping);
   if (b >= 0x80) return DecodeUtf8(buf, at, used, keys);
   switch (b) {
     case 0x00: break;  // Ctrl+Space: a lone 0 would make the next key look extended
@@ -307,6 +350,10 @@ void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs, std:
   buf.append(bytes);
   size_t at = 0;
   while (at < buf.size()) {
+    if (decoder.dropping != Dropping::Nothing) {
+      at = DropOverlong(decoder.dropping, buf, at);
+      continue;
+    }
     if (decoder.inPaste) {
       at = TakePasteText(decoder, buf, at, keys);
       if (decoder.inPaste) break;
@@ -318,7 +365,7 @@ void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs, std:
       continue;
     }
     size_t used = 1;
-    if (DecodeOne(buf, at, used, keys) == Step::NeedMore) break;
+    if (DecodeOne(buf, at, used, keys, decoder.dropping) == Step::NeedMore) break;
     at += used;
   }
   decoder.pending = buf.substr(at);
@@ -326,7 +373,7 @@ void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs, std:
 }
 
 int64_t MsUntilTimeout(const KeyDecoder& decoder, int64_t nowMs) {
-  if (decoder.pending.empty() && !decoder.inPaste) return -1;
+  if (decoder.pending.empty() && !decoder.inPaste && decoder.dropping == Dropping::Nothing) return -1;
   const int64_t wait = decoder.inPaste ? kPasteIdleMs : decoder.pending == "\x1b" ? kLoneEscMs : kUnfinishedMs;
   const int64_t left = decoder.lastByteMs + wait - nowMs;
   return left > 0 ? left : 0;
@@ -342,6 +389,7 @@ void DecodeTimeout(KeyDecoder& decoder, int64_t nowMs, std::string& keys) {
   }
   if (decoder.pending == "\x1b") keys += static_cast<char>(kKeyEsc);
   decoder.pending.clear();
+  decoder.dropping = Dropping::Nothing;
 }
 
 }  // namespace platform

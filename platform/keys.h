@@ -23,11 +23,24 @@ constexpr uint8_t kScanF11 = 133, kScanF12 = 134;
 // terminal was cut off, or the start marker was typed by hand.
 constexpr int64_t kPasteIdleMs = 1000;
 
+// Where the decoder is in a sequence too long to keep (a control string over its limit, a CSI
+// or SS3 sequence with too many parameter bytes): its bytes are dropped as they come, up to
+// its end, so that no part of it is ever typed, however the reads cut it.
+enum class Dropping : uint8_t {
+  Nothing,
+  ControlString,       // up to BEL or ESC \ (ST)
+  ControlStringAtEsc,  // the last byte was ESC: a \ ends the string
+  CsiParameters,       // up to the final byte, intermediate bytes may come
+  CsiIntermediates,    // up to the final byte
+  Ss3Parameters,       // up to the final byte
+};
+
 // What is left over between two reads: the first bytes of an escape sequence or of a UTF-8
-// character, and when the last of them came; a paste still coming, and the pastes decoded
-// and not yet handed on.
+// character, and when the last of them came; a sequence being dropped; a paste still coming,
+// and the pastes decoded and not yet handed on.
 struct KeyDecoder {
   std::string pending;
+  Dropping dropping = Dropping::Nothing;
   int64_t lastByteMs = 0;
   bool inPaste = false;
   Paste paste;               // the paste still coming, while inPaste
@@ -46,8 +59,8 @@ struct KeyDecoder {
 void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs, std::string& keys);
 
 // To be called when no byte is waiting: once the pending bytes have waited long enough, a
-// lone ESC becomes the Esc key, an unfinished sequence is dropped and an unfinished paste
-// ends with what came.
+// lone ESC becomes the Esc key, an unfinished sequence is dropped (one being dropped ends
+// there) and an unfinished paste ends with what came.
 void DecodeTimeout(KeyDecoder& decoder, int64_t nowMs, std::string& keys);
 
 // Milliseconds until DecodeTimeout has something to do (0 when due now); -1 when nothing is

@@ -219,6 +219,87 @@ TEST(KeyGarbage, AnyBytesGiveOnlyWholeKeysAndNoExtendedPrefixAlone) {
   }
 }
 
+// ---- sequences over the limits ----
+
+// Keys of `bytes` cut in two at `cut`, both parts within the wait, then the wait passed.
+std::string DecodeCut(const std::string& bytes, size_t cut) {
+  KeyDecoder d;
+  std::string keys;
+  DecodeKeys(d, bytes.substr(0, cut), 1000, keys);
+  DecodeTimeout(d, 1001, keys);
+  DecodeKeys(d, bytes.substr(cut), 1002, keys);
+  DecodeTimeout(d, 1002 + platform::kUnfinishedMs, keys);
+  return keys;
+}
+
+struct Overlong {
+  const char* name;
+  std::string bytes;
+  std::string keys;
+};
+
+// An answer or sequence too long to be a key is dropped whole, wherever the reads cut it,
+// and what follows it is typed as it came.
+TEST(KeyOverlong, DroppedWholeAtEveryCut) {
+  const std::string title = "\x1b]0;" + std::string(5000, 'A');
+  const std::string params(100, '1');
+  const Overlong cases[] = {
+      {"window title ended by bel", "a" + title + "\ab", "ab"},
+      {"window title ended by st", "a" + title + "\x1b\\b", "ab"},
+      {"escapes inside a long answer", "a" + title + "\x1b[A\x1b\x1b\\" + "b", "ab"},
+      {"device control string", "a\x1bP1+r" + std::string(4500, '6') + "\x1b\\b", "ab"},
+      {"long csi with a key's final", "a\x1b[" + params + "~b", "ab"},
+      {"long csi of parameters", "a\x1b[" + std::string(70, ';') + "1;5Ab", "ab"},
+      {"long csi with intermediates", "a\x1b[1" + std::string(80, ' ') + "~b", "ab"},
+      {"long private csi", "a\x1b[?" + params + "cb", "ab"},
+      {"long ss3", "a\x1bO" + params + "Pb", "ab"},
+      {"long csi cut by a key", "a\x1b[" + params + "\x1b[Bb", "a" + Ext(kDown) + "b"},
+  };
+  for (const Overlong& c : cases) {
+    EXPECT_EQ(Decode(c.bytes), c.keys) << c.name << " in one read";
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      const std::string keys = DecodeCut(c.bytes, cut);
+      if (keys != c.keys) {
+        ADD_FAILURE() << c.name << " cut at " << cut << " gave " << keys.size() << " keys";
+        break;
+      }
+    }
+  }
+}
+
+TEST(KeyOverlong, ByteByByteAsInOneRead) {
+  const std::string bytes = "x\x1b]2;" + std::string(4200, 'B') + "\x1b" + "\\y\x1b[" + std::string(65, '2') + "~z";
+  KeyDecoder d;
+  std::string keys;
+  for (const char c : bytes) DecodeKeys(d, std::string(1, c), 1000, keys);
+  EXPECT_EQ(keys, "xyz");
+  EXPECT_TRUE(d.pending.empty());
+}
+
+TEST(KeyOverlong, TheLongestKeyFormsStillDecode) {
+  // 64 parameter bytes are a key still; one more is not.
+  const std::string zeros = std::string(62, '0');
+  EXPECT_EQ(Decode("\x1b[" + zeros + "15~"), Ext(kF5));
+  EXPECT_EQ(Decode("\x1b[0" + zeros + "15~"), "");
+  EXPECT_EQ(Decode("\x1bO" + zeros + "1;Q"), Ext(kF2));
+}
+
+TEST(KeyOverlong, ADroppedSequenceCutOffEndsAfterTheWait) {
+  // The rest of an overlong answer that stops coming is not waited for without end: after
+  // the wait, keys are keys again.
+  KeyDecoder d;
+  std::string keys;
+  DecodeKeys(d, "\x1b]0;" + std::string(5000, 'A'), 1000, keys);
+  EXPECT_EQ(MsUntilTimeout(d, 1000), platform::kUnfinishedMs);
+  DecodeTimeout(d, 1000 + platform::kUnfinishedMs - 1, keys);
+  DecodeKeys(d, "AAA", 1000 + platform::kUnfinishedMs - 1, keys);
+  EXPECT_EQ(keys, "") << "still the answer";
+  DecodeTimeout(d, 2000, keys);
+  EXPECT_EQ(MsUntilTimeout(d, 2000), -1);
+  DecodeKeys(d, "ok", 2000, keys);
+  EXPECT_EQ(keys, "ok");
+}
+
 // ---- bracketed paste ----
 
 const std::string kStart = "\x1b[200~", kEnd = "\x1b[201~";
