@@ -1,5 +1,5 @@
 // tarkino-grade: grades a class. Each student's folder holds the program's source; it is
-// assembled in a scratch folder and run on every case of a cases file, students in parallel
+// assembled in memory and run on every case of a cases file, students in parallel
 // in grader processes of their own, and the grades come out as one row per student, in CSV
 // and in JSON. Exit code 0 graded, 2 usage, 3 a cases file or folder that cannot be read.
 #include <fcntl.h>
@@ -219,22 +219,9 @@ bool WriteReport(const std::string& path, const std::vector<std::string>& lines,
 
 // ---- the grader processes ----
 
-// What a signal handler of a grader process removes: its scratch files and folder.
-constexpr size_t kPathRoom = 4096;
-char gScratchPaths[4][kPathRoom];
-volatile sig_atomic_t gScratchCount = 0;
 // The parent's grader processes, ended with it.
 pid_t gGraderPids[kLargestJobs];
 volatile sig_atomic_t gGraderCount = 0;
-
-void GraderSignal(int sig) {
-  for (sig_atomic_t i = 0; i < gScratchCount; ++i) {
-    if (i + 1 == gScratchCount) ::rmdir(gScratchPaths[i]);
-    else ::unlink(gScratchPaths[i]);
-  }
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
 
 void ParentSignal(int sig) {
   for (sig_atomic_t i = 0; i < gGraderCount; ++i) ::kill(gGraderPids[i], SIGTERM);
@@ -273,36 +260,16 @@ uint64_t GetLength(const char* p) {
 // sends each result (its index, its length, its bytes) down its pipe.
 [[noreturn]] void Grader(int out, std::atomic<uint64_t>& next, const std::vector<std::string>& folders,
                          const CaseSet& set) {
-  // A signal that comes while the scratch folder is made waits until the handler knows it.
-  sigset_t ending;
-  sigset_t before;
-  sigemptyset(&ending);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
-  sigprocmask(SIG_BLOCK, &ending, &before);
-  tools::Scratch scratch;
-  if (tools::MakeScratch(scratch)) {
-    std::vector<std::string> paths;
-    tools::ScratchPaths(scratch, set.program, paths);
-    paths.push_back(scratch.folder);
-    bool fits = paths.size() <= 4;
-    for (const std::string& p : paths) fits = fits && p.size() < kPathRoom;
-    if (fits) {
-      for (size_t i = 0; i < paths.size(); ++i) std::memcpy(gScratchPaths[i], paths[i].c_str(), paths[i].size() + 1);
-      gScratchCount = static_cast<sig_atomic_t>(paths.size());
-    }
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
   for (;;) {
     const uint64_t index = next.fetch_add(1);
     if (index >= folders.size()) break;
-    const std::string result = tools::Encode(tools::GradeStudent(folders[index], set, scratch));
+    const std::string result = tools::Encode(tools::GradeStudent(folders[index], set));
     std::string record;
     PutLength(record, index);
     PutLength(record, result.size());
     record += result;
     if (!WriteAll(out, record)) break;
   }
-  tools::RemoveScratch(scratch);
   ::close(out);
   ::_exit(0);
 }
@@ -370,7 +337,7 @@ std::vector<StudentResult> GradeAll(const std::vector<std::string>& folders, con
     sigprocmask(SIG_BLOCK, &ending, &before);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      OnEndingSignals(GraderSignal);
+      OnEndingSignals(SIG_DFL);  // the parent's handler is not the grader's
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (::getppid() != parent) ::raise(SIGTERM);  // the parent ended before the line above
       sigprocmask(SIG_SETMASK, &before, nullptr);

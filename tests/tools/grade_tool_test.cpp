@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "assembler/passes.h"
+#include "assembler/assembler.h"
+#include "tests/assembler/assemble_files.h"
 #include "machine/machine.h"
 #include "formats/object_image.h"
 #include "tests/platform/test_dir.h"
@@ -141,16 +142,12 @@ class GradeTool : public ::testing::Test {
 uint64_t ReferenceCount(const std::string& source, const std::map<std::string, uint16_t>& inputs) {
   testing_support::ScratchDir scratch;
   testing_support::WriteBytes(scratch.path / "R.TRK", source);
-  assembler::AssemblerState s;
-  EXPECT_EQ(assembler::AssembleProgram(s, scratch / "R"), 0);
+  assembler::Assembly s;
+  EXPECT_EQ(assembler_check::AssembleFiles(scratch / "R", s), 0);
   machine::MachineState m;
   EXPECT_EQ(formats::ReadObjectImage(scratch / "R.OBJ", m.Memory), 0);
   machine::ResetRegisters(m);
-  for (const auto& [label, value] : inputs) {
-    std::string name = label;
-    name.resize(8, ' ');
-    m.Memory[s.SymbolTable[s.FirstEntry.at(name)].Value] = value;
-  }
+  for (const auto& [label, value] : inputs) m.Memory[assembler::SymbolValue(s, label).value()] = value;
   uint64_t executed = 0;
   while (!m.Halted && executed < 100000) {
     machine::ExecuteInstruction(m);
