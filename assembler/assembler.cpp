@@ -1,4 +1,4 @@
-// The assembler's one state, its error messages, and the entry its callers use.
+// The assembler's error messages, the entry its callers use, and the search of its symbols.
 #include "assembler/assembler.h"
 
 #include <array>
@@ -7,8 +7,6 @@
 
 namespace assembler {
 namespace {
-
-AssemblerState gState;
 
 // Indexed by error code; shown after "*** ERROR *** en linea nº N : ".
 constexpr std::array<std::string_view, 16> kErrorMessages = {
@@ -30,9 +28,12 @@ constexpr std::array<std::string_view, 16> kErrorMessages = {
     "Número demasiado grande.",
 };
 
-}  // namespace
+std::string_view Trimmed(std::string_view name) {
+  const size_t last = name.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
+}
 
-AssemblerState& State() { return gState; }
+}  // namespace
 
 void ResetState(AssemblerState& s) { s = AssemblerState{}; }
 
@@ -40,10 +41,31 @@ std::string_view ErrorMessage(uint8_t code) {
   return code < kErrorMessages.size() ? kErrorMessages[code] : std::string_view{};
 }
 
-const std::vector<ErrorEntry>& ErrorList() { return gState.Errors; }
+Assembly Assemble(const std::vector<std::string>& lines) {
+  AssemblerState s;
+  AssembleSource(s, lines);
+  Assembly a;
+  if (s.Errors.empty()) {
+    a.PassTwoRan = true;
+    PlaceWords(s, a.Image);
+  }
+  a.LinkMap = std::move(s.LinkMap);
+  a.Errors = std::move(s.Errors);
+  a.Symbols.reserve(s.SymbolTable.size());
+  for (const SymbolEntry& e : s.SymbolTable) a.Symbols.push_back(Symbol{std::string(Trimmed(e.Name)), e.Value, e.Defined});
+  return a;
+}
 
-platform::IoResult AssembleProgram(const std::string& baseName) { return AssembleProgram(gState, baseName); }
-
-void ResetAssembler() { ResetState(gState); }
+std::optional<size_t> SymbolValue(const Assembly& a, std::string_view name) {
+  // As the table stores names: blank-padded to their full length, so trailing blanks of the
+  // question do not count and a longer name is none of its own.
+  if (name.empty() || name.size() > kNameLength) return std::nullopt;
+  name = Trimmed(name);
+  for (const Symbol& e : a.Symbols) {
+    // The first entry of a name is the one every search finds.
+    if (e.Name == name) return e.Defined ? std::optional<size_t>(e.Value) : std::nullopt;
+  }
+  return std::nullopt;
+}
 
 }  // namespace assembler

@@ -1,5 +1,5 @@
-// The assembler's inner workings: the line scanner, the symbol table, the word list, the two
-// passes and their files, on one state record that tests can build for themselves.
+// The assembler's inner workings: the line scanner, the symbol table, the word list and the
+// two passes, on one state record that tests can build for themselves.
 #pragma once
 
 #include <array>
@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "assembler/assembler.h"
+#include "formats/link_record.h"
 #include "machine/instruction_set.h"
-#include "platform/files.h"
+#include "machine/machine.h"
 
 namespace assembler {
 
@@ -39,7 +40,6 @@ constexpr std::array<std::string_view, kMnemonicCount> MakeMnemonicTable() {
 }
 constexpr std::array<std::string_view, kMnemonicCount> MnemonicTable = MakeMnemonicTable();
 
-constexpr size_t kLineKeep = 80;           // characters of a source line that count
 constexpr size_t kNameLength = 8;          // labels and symbols
 constexpr uint16_t kNumberLimit = 65535;   // numbers saturate here
 constexpr uint16_t kDataLimit = machine::kWordMask;  // largest DATA value
@@ -90,6 +90,7 @@ struct SymbolEntry {
 
 struct PendingWord {
   size_t Address = 0;
+  uint32_t LineNo = 0;  // the line that placed it, for the errors of pass 2
   uint16_t Word = 0;  // operation code bits, or the DATA value
   bool Resolved = false;
   // Resolved: the address for bits 0..8. Otherwise the ordinal (from 1) of the symbol that
@@ -109,14 +110,9 @@ struct AssemblerState {
   uint32_t LineNo = 0;
   size_t LineStartAddress = 0;
   bool EndSeen = false;
-  // Files of the pass under way.
-  platform::TextReader Source;
-  platform::RecordFile LinkFile;
-  platform::RecordFile ObjectFile;
+  std::vector<formats::LinkRecord> LinkMap;
 };
 
-// The module's one state (the one AssembleProgram works on).
-AssemblerState& State();
 // Gives up everything a state holds.
 void ResetState(AssemblerState& s);
 
@@ -144,28 +140,11 @@ void AddPendingWord(AssemblerState& s);
 
 // ---- the passes ----
 
-// Pass 1 over base.TRK, writing base.LNK. Returns the first failing file operation's
-// result, or 0; the source's errors are in s.Errors.
-platform::IoResult AssembleSource(AssemblerState& s, const std::string& baseName);
-// Pass 2, after an error-free pass 1: writes base.OBJ, resolving forward references;
-// adds errors 14 and 15. Returns the first failing file operation's result, or 0.
-platform::IoResult WriteObjectImage(AssemblerState& s, const std::string& baseName);
-
-platform::IoResult OpenLinkFile(AssemblerState& s, const std::string& baseName);
-platform::IoResult WriteLinkRecord(AssemblerState& s);
-platform::IoResult CreateObjectFile(AssemblerState& s, const std::string& baseName);
-platform::IoResult StoreWord(AssemblerState& s, PendingWord& word, size_t wordIndex,
-                             const std::string& baseName);
-platform::IoResult ResolveForward(AssemblerState& s, PendingWord& word, size_t wordIndex,
-                                  const std::string& baseName);
-// Adds the error `code` on the source line of word number `wordIndex` (from 0) of the word
-// list, found in the link map just written.
-platform::IoResult AddFixupError(AssemblerState& s, uint8_t code, size_t wordIndex,
-                                 const std::string& baseName);
-
-// The whole assembly, as the editor's assemble command runs it after its save: pass 1; the
-// link map deleted after its errors, otherwise pass 2; after errors of either pass, any
-// object image deleted.
-platform::IoResult AssembleProgram(AssemblerState& s, const std::string& baseName);
+// Pass 1 over `lines`: the symbol table, the word list, one link record a line read and the
+// errors of the source in s.Errors.
+void AssembleSource(AssemblerState& s, const std::vector<std::string>& lines);
+// Pass 2, after an error-free pass 1: places every word of the word list in `image`,
+// resolving forward references; adds errors 14 and 15 on the lines of the words they stop.
+void PlaceWords(AssemblerState& s, std::array<machine::Word12, machine::kMemoryWords>& image);
 
 }  // namespace assembler

@@ -296,7 +296,7 @@ void ReferenceSymbol(AssemblerState& s) {
 
 void AddPendingWord(AssemblerState& s) {
   const LineScanner& l = s.Line;
-  s.WordList.push_back(PendingWord{s.LocationCounter, l.WordValue, l.OperandResolved, l.OperandValue});
+  s.WordList.push_back(PendingWord{s.LocationCounter, s.LineNo, l.WordValue, l.OperandResolved, l.OperandValue});
 }
 
 }  // namespace assembler

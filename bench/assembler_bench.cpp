@@ -1,6 +1,7 @@
 // The assembler on a large source: source lines per second for the whole assembly (both
-// passes and their files), for the scanner alone, and for a program that outgrows memory,
-// where every word past the last address is looked up in the link map.
+// passes, in memory and through the files as the editor's F3 runs it), for the scanner alone,
+// and for programs that outgrow memory, where every word past the last address is an error
+// of pass 2: 25,000 and 250,000 lines of DATA 1, whose times grow as their lines do.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "assembler/passes.h"
+#include "formats/assembly_files.h"
+#include "formats/source_text.h"
 
 namespace {
 
@@ -77,19 +80,43 @@ std::string WriteSource(const Folder& folder, const std::vector<std::string>& li
   return base;
 }
 
+// Through the files: the source read back, the assembly, its link map and object image.
+platform::IoResult AssembleFiles(const std::string& base, assembler::Assembly& a) {
+  std::vector<std::string> lines;
+  const platform::IoResult r = formats::ReadStatementLines(base + ".TRK", assembler::kLineKeep, lines);
+  if (r != platform::kIoOk) return r;
+  a = assembler::Assemble(lines);
+  return formats::WriteAssemblyFiles(base, a.LinkMap, !a.PassTwoRan, a.Errors.empty() ? &a.Image : nullptr);
+}
+
 void AssembleWhole(benchmark::State& st, const std::vector<std::string>& lines, size_t expectedErrors) {
   Folder folder;
   const std::string base = WriteSource(folder, lines);
-  assembler::AssemblerState s;
+  assembler::Assembly a;
   for (auto _ : st) {
-    if (assembler::AssembleProgram(s, base) != platform::kIoOk || s.Errors.size() != expectedErrors) {
+    if (AssembleFiles(base, a) != platform::kIoOk || a.Errors.size() != expectedErrors) {
       st.SkipWithError("the assembly did not give the expected result");
       break;
     }
-    benchmark::DoNotOptimize(s.WordList.data());
+    benchmark::DoNotOptimize(a.Image.data());
   }
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lines.size()));
-  st.counters["errors"] = static_cast<double>(s.Errors.size());
+  st.counters["errors"] = static_cast<double>(a.Errors.size());
+}
+
+void AssembleInMemory(benchmark::State& st, const std::vector<std::string>& lines, size_t expectedErrors) {
+  size_t errors = 0;
+  for (auto _ : st) {
+    const assembler::Assembly a = assembler::Assemble(lines);
+    errors = a.Errors.size();
+    if (errors != expectedErrors) {
+      st.SkipWithError("the assembly did not give the expected result");
+      break;
+    }
+    benchmark::DoNotOptimize(a.Image.data());
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lines.size()));
+  st.counters["errors"] = static_cast<double>(errors);
 }
 
 void BM_AssembleMixedSource(benchmark::State& st) { AssembleWhole(st, MixedSource(), 0); }
@@ -97,6 +124,25 @@ BENCHMARK(BM_AssembleMixedSource)->Unit(benchmark::kMillisecond);
 
 void BM_AssembleOversizedSource(benchmark::State& st) { AssembleWhole(st, OversizedSource(), kLines - 1 - 512); }
 BENCHMARK(BM_AssembleOversizedSource)->Unit(benchmark::kMillisecond);
+
+// `count` lines of DATA 1 and END: every word past address 511 is an error 15.
+std::vector<std::string> DataOnes(size_t count) {
+  std::vector<std::string> lines(count, "      DATA 1");
+  lines.push_back("      END");
+  return lines;
+}
+
+void BM_DataOnesInMemory(benchmark::State& st) {
+  const auto count = static_cast<size_t>(st.range(0));
+  AssembleInMemory(st, DataOnes(count), count - 512);
+}
+BENCHMARK(BM_DataOnesInMemory)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
+
+void BM_DataOnesThroughFiles(benchmark::State& st) {
+  const auto count = static_cast<size_t>(st.range(0));
+  AssembleWhole(st, DataOnes(count), count - 512);
+}
+BENCHMARK(BM_DataOnesThroughFiles)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
 // The scanner and the tables alone, without files.
 void BM_ScanMixedSource(benchmark::State& st) {

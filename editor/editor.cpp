@@ -7,9 +7,12 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assembler/assembler.h"
 #include "editor/paste.h"
+#include "formats/assembly_files.h"
+#include "formats/file_names.h"
 #include "formats/source_text.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -80,6 +83,7 @@ constexpr uint8_t kBoxTopLeft = 0xDA, kBoxHorizontal = 0xC4, kBoxTopRight = 0xBF
 struct EditorModule {
   Editor editor;
   const Editor* rescued = nullptr;
+  std::vector<assembler::ErrorEntry> errors;  // of the assembly on screen
 };
 EditorModule gModule;
 
@@ -289,6 +293,16 @@ platform::IoResult SaveText(Editor& e) {
 
 platform::IoResult PrintText(const Editor& e) { return platform::PrintLines(e.Text.Lines); }
 
+platform::IoResult AssembleFiles(const std::string& base, std::vector<assembler::ErrorEntry>& errors) {
+  errors.clear();
+  std::vector<std::string> lines;
+  const platform::IoResult r = formats::ReadStatementLines(formats::SourceFileOf(base), assembler::kLineKeep, lines);
+  if (r != platform::kIoOk) return r;
+  const assembler::Assembly a = assembler::Assemble(lines);
+  errors = a.Errors;
+  return formats::WriteAssemblyFiles(base, a.LinkMap, !a.PassTwoRan, a.Errors.empty() ? &a.Image : nullptr);
+}
+
 bool AssembleText(Editor& e) {
   const platform::IoResult saved = SaveText(e);
   if (saved != platform::kIoOk) {
@@ -300,8 +314,8 @@ bool AssembleText(Editor& e) {
   // The page reaches the terminal when the program looks at the keyboard: this shows
   // the box while the assembler works.
   (void)platform::KeyPressed();
-  program::CheckIo(assembler::AssembleProgram(program::BaseName()));
-  if (!assembler::ErrorList().empty()) {
+  program::CheckIo(AssembleFiles(program::BaseName(), gModule.errors));
+  if (!gModule.errors.empty()) {
     ShowErrorList();
   } else {
     ShowOneLineBox(15, 10, kAssembledOk);
@@ -325,7 +339,7 @@ void ShowErrorHeader() {
 }
 
 void ShowErrorList() {
-  const std::vector<assembler::ErrorEntry>& errors = assembler::ErrorList();
+  const std::vector<assembler::ErrorEntry>& errors = gModule.errors;
   const std::string lead = platform::Cp437(kErrorLead);
   const size_t pages = (errors.size() + kErrorsPerPage - 1) / kErrorsPerPage;
   for (size_t page = 0; page < pages; ++page) {
@@ -385,7 +399,7 @@ void EditorLoop(Editor& e) {
           // a file that read back otherwise would leave nothing for it to undo.
           std::vector<std::string> saved = e.Text.Lines;
           program::ReleaseAllDynamicMemory();
-          assembler::ResetAssembler();
+          gModule.errors.clear();
           DrawEditorFrame();
           DrawKeyLegend();
           OpenView(e, program::SourceFileName());

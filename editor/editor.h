@@ -1,6 +1,10 @@
 // The editor as the rest of the program sees it: its entry, its screen and its commands.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "assembler/assembler.h"
 #include "editor/text_buffer.h"
 #include "platform/files.h"
 
@@ -24,6 +28,10 @@ void EditorLoop(Editor& e);
 platform::IoResult SaveText(Editor& e);
 // Sends the text to the printer as one job.
 platform::IoResult PrintText(const Editor& e);
+// Assembles the lines of base.TRK as they read back from the file and writes base.LNK and
+// base.OBJ beside it; the source's errors go to `errors`. Returns the first failing file
+// operation's result, or 0.
+platform::IoResult AssembleFiles(const std::string& base, std::vector<assembler::ErrorEntry>& errors);
 // Saves, assembles and shows the result. False when the save failed (its box has been
 // shown and nothing was assembled).
 bool AssembleText(Editor& e);

@@ -1,6 +1,9 @@
 // Reading and writing the link map.
 #include "formats/link_map.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace formats {
 
 platform::IoResult ReadLinkMap(const std::string& name, std::vector<LinkRecord>& records) {
@@ -38,9 +41,13 @@ platform::IoResult CreateLinkMap(const std::string& name, platform::RecordFile& 
   return platform::CreateRecordFileReplacing(name, kLinkRecordBytes, file);
 }
 
-platform::IoResult WriteLinkRecord(platform::RecordFile& file, const LinkRecord& record) {
-  const auto bytes = EncodeLinkRecord(record);
-  return platform::WriteRecords(file, bytes.data(), 1);
+platform::IoResult WriteLinkRecords(platform::RecordFile& file, const std::vector<LinkRecord>& records) {
+  std::vector<uint8_t> bytes(records.size() * kLinkRecordBytes);
+  for (size_t k = 0; k < records.size(); ++k) {
+    const auto one = EncodeLinkRecord(records[k]);
+    std::copy(one.begin(), one.end(), bytes.begin() + static_cast<std::ptrdiff_t>(k * kLinkRecordBytes));
+  }
+  return platform::WriteRecords(file, bytes.data(), records.size());
 }
 
 }  // namespace formats

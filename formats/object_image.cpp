@@ -21,16 +21,23 @@ platform::IoResult ReadObjectImage(const std::string& name,
   return platform::kIoOk;
 }
 
-platform::IoResult CreateObjectImage(const std::string& name, platform::RecordFile& file) {
-  const platform::IoResult r = platform::CreateRecordFileReplacing(name, kObjectWordBytes, file);
+platform::IoResult WriteObjectImage(const std::string& name,
+                                    const std::array<machine::Word12, machine::kMemoryWords>& memory) {
+  platform::RecordFile file;
+  platform::IoResult r = platform::CreateRecordFileReplacing(name, kObjectWordBytes, file);
   if (r != platform::kIoOk) return r;
-  static const std::array<uint8_t, kObjectWords * kObjectWordBytes> zeros{};
-  return platform::WriteRecords(file, zeros.data(), kObjectWords);
-}
-
-platform::IoResult WriteObjectWord(platform::RecordFile& file, uint16_t word) {
-  const auto bytes = EncodeObjectWord(word);
-  return platform::WriteRecords(file, bytes.data(), 1);
+  std::array<uint8_t, kObjectWords * kObjectWordBytes> bytes{};
+  for (size_t a = 0; a < kObjectWords; ++a) {
+    const auto word = EncodeObjectWord(memory[a]);
+    bytes[a * kObjectWordBytes] = word[0];
+    bytes[a * kObjectWordBytes + 1] = word[1];
+  }
+  r = platform::WriteRecords(file, bytes.data(), kObjectWords);
+  if (r != platform::kIoOk) {
+    platform::AbandonRecordFile(file);
+    return r;
+  }
+  return platform::CloseRecordFile(file);
 }
 
 }  // namespace formats

@@ -27,10 +27,9 @@ inline uint16_t DecodeObjectWord(const uint8_t* bytes) {
 platform::IoResult ReadObjectImage(const std::string& name,
                                    std::array<machine::Word12, machine::kMemoryWords>& memory);
 
-// Starts the image that replaces `name` when `file` is closed whole: all 512 words, zero, so
-// that the image is complete before any word is placed.
-platform::IoResult CreateObjectImage(const std::string& name, platform::RecordFile& file);
-// Writes `word` at the record the file stands on (platform::SeekRecord moves it by address).
-platform::IoResult WriteObjectWord(platform::RecordFile& file, uint16_t word);
+// Writes `memory` as the image `name` by replacement: the old file stays whole until the new
+// one is complete, and a failure leaves no partial file.
+platform::IoResult WriteObjectImage(const std::string& name,
+                                    const std::array<machine::Word12, machine::kMemoryWords>& memory);
 
 }  // namespace formats

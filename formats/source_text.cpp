@@ -57,6 +57,46 @@ platform::IoResult ReadSourceLines(const std::string& name, size_t keep, std::ve
   return r;
 }
 
+platform::IoResult ReadStatementLines(const std::string& name, size_t keep, std::vector<std::string>& lines) {
+  lines.clear();
+  platform::TextReader reader;
+  platform::IoResult r = platform::OpenTextRead(name, reader);
+  if (r != platform::kIoOk) return r;
+  std::string line;
+  while (r == platform::kIoOk && !platform::TextAtEnd(reader)) {
+    r = platform::ReadTextLine(reader, keep, line);
+    if (r == platform::kIoOk) lines.push_back(line);
+  }
+  if (r != platform::kIoOk) {
+    platform::CloseTextRead(reader);
+    lines.clear();
+    return r;
+  }
+  r = platform::CloseTextRead(reader);
+  if (r != platform::kIoOk) lines.clear();
+  return r;
+}
+
+std::vector<std::string> SplitStatementLines(std::string_view bytes, size_t keep) {
+  // A line ends at CR, CR LF or a lone LF; Ctrl-Z or the end of the bytes ends the text.
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < bytes.size() && bytes[at] != '\x1A') {
+    std::string line;
+    while (at < bytes.size() && bytes[at] != '\x1A') {
+      const char c = bytes[at++];
+      if (c == '\n') break;
+      if (c == '\r') {
+        if (at < bytes.size() && bytes[at] == '\n') ++at;
+        break;
+      }
+      if (line.size() < keep) line += c;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 platform::IoResult WriteSourceLines(const std::string& name, const std::vector<std::string>& lines) {
   platform::TextWriter writer;
   platform::IoResult r = platform::CreateTextReplacing(name, writer);

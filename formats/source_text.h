@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -24,6 +25,14 @@ struct SourceReadReport {
 // empty.
 platform::IoResult ReadSourceLines(const std::string& name, size_t keep, std::vector<std::string>& lines,
                                    SourceReadReport* report = nullptr);
+
+// Reads the lines of the source `name` as the assembler takes them, its first `keep`
+// characters each: every line up to the text's end, none for an empty text. On failure the
+// file is closed and `lines` is empty.
+platform::IoResult ReadStatementLines(const std::string& name, size_t keep, std::vector<std::string>& lines);
+
+// The lines of source text held in `bytes`, as ReadStatementLines reads them from a file.
+std::vector<std::string> SplitStatementLines(std::string_view bytes, size_t keep);
 
 // Writes `lines` as the source `name`, each ended by CR LF, by replacement: the old file stays
 // whole until the new one is complete.

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "assembler/passes.h"
+#include "tests/assembler/assemble_files.h"
 #include "tests/assembler/output_check.h"
 
 namespace {
@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(base + ".TRK", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  assembler::AssemblerState state;
-  const platform::IoResult r = assembler::AssembleProgram(state, base);
-  const std::string fault = assembler_check::CheckAssemblyOutput(base, r, state.Errors);
+  assembler::Assembly assembly;
+  const platform::IoResult r = assembler_check::AssembleFiles(base, assembly);
+  const std::string fault = assembler_check::CheckAssemblyOutput(base, r, assembly.Errors);
   if (!fault.empty()) {
     fprintf(stderr, "inconsistent assembly: %s\n", fault.c_str());
     abort();

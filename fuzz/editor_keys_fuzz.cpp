@@ -125,13 +125,11 @@ TARKINO_FUZZ_ENTRY(FuzzEditorKeys) {
   program::ResetProgramNames();
   program::ProgramName() = "P";
   program::Flags().SourceExists = true;
-  assembler::ResetAssembler();
   editor::ResetEditor();
 
   ScriptKeys(keys);
   editor::RunEditor();
   program::ReleaseAllDynamicMemory();
-  assembler::ResetAssembler();
   editor::ResetEditor();
   return 0;
 }

@@ -65,14 +65,6 @@ bool ReceiveFromWorkers(std::vector<Worker>& workers);
 // Waits until every worker has ended; the parent's ending signals no longer go to them.
 void WaitForWorkers(std::vector<Worker>& workers);
 
-// The ending signals wait from Hold to Release (which restores the mask from before Hold):
-// a worker makes what its handler removes without a moment where the handler does not know it.
-void HoldEndingSignals();
-void ReleaseEndingSignals();
-// In a worker: the files, then the folder, that an ending signal removes before the worker
-// ends. Copied now, since a handler may not allocate; false (nothing kept) when they do not fit.
-bool RemoveOnEndingSignal(const std::vector<std::string>& files, const std::string& folder);
-
 // Whether the standard error output is a terminal (a progress line is shown only there).
 bool ErrorOutputIsTerminal();
 // The processors online, at least 1.

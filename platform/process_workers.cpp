@@ -1,5 +1,5 @@
-// Worker processes on POSIX: the shared counter, the fork with its pipe, the signals that end
-// workers with their parent, and what a worker removes when a signal ends it.
+// Worker processes on POSIX: the shared counter, the fork with its pipe, and the signals that
+// end workers with their parent.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "platform/process.h"
@@ -21,17 +20,11 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr size_t kMostWorkers = 1024;
-constexpr size_t kPathRoom = 4096;
-constexpr size_t kMostPaths = 8;
 
 // Read by the signal handlers: plain arrays, filled before the count that makes them visible.
 struct WorkerSignalState {
   pid_t workers[kMostWorkers];
   volatile sig_atomic_t workerCount = 0;
-  char paths[kMostPaths][kPathRoom];
-  volatile sig_atomic_t pathCount = 0;  // the last one is the folder
-  sigset_t held;
-  int holds = 0;
 };
 WorkerSignalState gWorkers;
 
@@ -44,15 +37,6 @@ sigset_t EndingSet() {
 
 void ParentSignal(int sig) {
   for (sig_atomic_t i = 0; i < gWorkers.workerCount; ++i) ::kill(gWorkers.workers[i], SIGTERM);
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-void WorkerSignal(int sig) {
-  for (sig_atomic_t i = 0; i < gWorkers.pathCount; ++i) {
-    if (i + 1 == gWorkers.pathCount) ::rmdir(gWorkers.paths[i]);
-    else ::unlink(gWorkers.paths[i]);
-  }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -100,7 +84,7 @@ void StartWorkers(size_t count, WorkerBody body, void* context, std::vector<Work
     sigprocmask(SIG_BLOCK, &ending, &before);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      OnEndingSignals(WorkerSignal);
+      OnEndingSignals(SIG_DFL);  // the parent's handler is not the worker's
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (::getppid() != parent) ::raise(SIGTERM);  // the parent ended before the line above
       sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -169,31 +153,6 @@ void WaitForWorkers(std::vector<Worker>& workers) {
     }
   }
   gWorkers.workerCount = 0;
-}
-
-void HoldEndingSignals() {
-  const sigset_t ending = EndingSet();
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &ending, &before);
-  if (gWorkers.holds++ == 0) gWorkers.held = before;
-}
-
-void ReleaseEndingSignals() {
-  if (gWorkers.holds == 0 || --gWorkers.holds > 0) return;
-  sigprocmask(SIG_SETMASK, &gWorkers.held, nullptr);
-}
-
-bool RemoveOnEndingSignal(const std::vector<std::string>& files, const std::string& folder) {
-  bool fits = files.size() + 1 <= kMostPaths && folder.size() < kPathRoom;
-  for (const std::string& f : files) fits = fits && f.size() < kPathRoom;
-  if (!fits) return false;
-  HoldEndingSignals();
-  gWorkers.pathCount = 0;
-  for (size_t i = 0; i < files.size(); ++i) std::memcpy(gWorkers.paths[i], files[i].c_str(), files[i].size() + 1);
-  std::memcpy(gWorkers.paths[files.size()], folder.c_str(), folder.size() + 1);
-  gWorkers.pathCount = static_cast<sig_atomic_t>(files.size() + 1);
-  ReleaseEndingSignals();
-  return true;
 }
 
 bool ErrorOutputIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -1,21 +1,14 @@
-// One student graded: the program found in the folder, assembled in the scratch folder, run
-// on every case; and the grades written out.
+// One student graded: the program found in the folder, assembled in memory, run on every
+// case; and the grades written out.
 #include "tools/grading.h"
-
-#include <dirent.h>
-#include <signal.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "assembler/in_memory.h"
-#include "assembler/passes.h"
-#include "program/fatal_io.h"
+#include "assembler/assembler.h"
 #include "formats/file_names.h"
-#include "formats/object_image.h"
+#include "formats/source_text.h"
 #include "tools/text_safety.h"
 #include "tools/tool_support.h"
 
@@ -48,8 +41,6 @@ constexpr std::string_view kNoFolder = "no existe";
 constexpr std::string_view kNotAFolder = "no es una carpeta";
 constexpr std::string_view kDenied = "acceso denegado";
 constexpr std::string_view kReadError = "error de lectura ";
-constexpr std::string_view kNoScratch = "no se puede crear la carpeta temporal";
-constexpr std::string_view kScratchFailure = "fallo en la carpeta temporal: ";
 
 std::string ReasonOf(int error) {
   switch (error) {
@@ -116,49 +107,8 @@ bool ReadSource(const std::string& folder, const std::string& fileName, std::str
   return false;
 }
 
-// While the scratch folder holds files (the copy of the source, the assembler's temporary
-// and final files), the signals that end a grader wait: it then holds none that its handler
-// would not know to remove.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
-    sigprocmask(SIG_BLOCK, &ending, &before_);
-  }
-  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_{};
-};
-
-bool WriteAll(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(put);
-  }
-  return ::close(fd) == 0;
-}
-
-std::string TrimmedFatal(platform::IoResult code) {
-  std::string text(program::FatalIoMessage(code));
-  const size_t last = text.find_last_not_of(' ');
-  return last == std::string::npos ? text : text.substr(0, last + 1);
-}
-
 // Where a target lies in this program, or the reason it lies nowhere.
-bool Locate(const Target& t, const assembler::AssemblerState& symbols, uint16_t& address, std::string& missing) {
+bool Locate(const Target& t, const assembler::Assembly& symbols, uint16_t& address, std::string& missing) {
   if (t.kind != Target::Kind::Memory) return true;
   const auto found = AddressOf(t.place, &symbols);
   if (found) {
@@ -183,7 +133,7 @@ uint16_t Read(const machine::MachineState& m, const Target& t, uint16_t address)
 }
 
 CaseResult RunCase(const Case& c, uint64_t steps, const std::array<machine::Word12, machine::kMemoryWords>& image,
-                   const assembler::AssemblerState& symbols) {
+                   const assembler::Assembly& symbols) {
   CaseResult result;
   std::vector<uint16_t> inputAt(c.inputs.size());
   std::vector<uint16_t> expectedAt(c.expected.size());
@@ -335,73 +285,20 @@ struct Reader {
 
 }  // namespace
 
-bool MakeScratch(Scratch& scratch) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/tarkino-grade-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return false;
-  scratch.folder = pattern;
-  return true;
-}
-
-void RemoveScratch(Scratch& scratch) {
-  if (scratch.folder.empty()) return;
-  if (DIR* dir = ::opendir(scratch.folder.c_str())) {
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") ::unlink((scratch.folder + "/" + name).c_str());
-    }
-    ::closedir(dir);
-  }
-  ::rmdir(scratch.folder.c_str());
-  scratch.folder.clear();
-}
-
-void ScratchPaths(const Scratch& scratch, const std::string& program, std::vector<std::string>& paths) {
-  paths.clear();
-  const std::string base = scratch.folder + "/" + program;
-  for (const std::string& file : {formats::SourceFileOf(base), formats::LinkFileOf(base), formats::ObjectFileOf(base)}) {
-    paths.push_back(file);
-  }
-}
-
-StudentResult GradeStudent(const std::string& folder, const CaseSet& set, const Scratch& scratch) {
+StudentResult GradeStudent(const std::string& folder, const CaseSet& set) {
   std::string bytes;
   StudentResult result;
   if (!ReadSource(folder, formats::SpelledFileOf(set.program, formats::kSourceSuffix), bytes, result)) return result;
-  if (scratch.folder.empty()) return Status(StudentStatus::Failed, std::string(kNoScratch));
-
-  // The program is assembled exactly as the editor's F3 does it, but beside a copy.
-  const std::string base = scratch.folder + "/" + set.program;
-  assembler::AssemblerState state;
-  std::array<machine::Word12, machine::kMemoryWords> image{};
-  platform::IoResult assembled = platform::kIoOk;
-  platform::IoResult loaded = platform::kIoOk;
-  {
-    const EndingSignalsHeld held;
-    if (!WriteAll(formats::SourceFileOf(base), bytes)) {
-      const int error = errno;
-      ::unlink(formats::SourceFileOf(base).c_str());
-      return Status(StudentStatus::Failed, std::string(kScratchFailure) + ReasonOf(error));
-    }
-    assembled = assembler::AssembleProgram(state, base);
-    if (assembled == platform::kIoOk && state.Errors.empty()) {
-      loaded = formats::ReadObjectImage(formats::ObjectFileOf(base), image);
-    }
-    for (const std::string& file : {formats::SourceFileOf(base), formats::LinkFileOf(base), formats::ObjectFileOf(base)}) {
-      ::unlink(file.c_str());
-    }
-  }
-  if (assembled != platform::kIoOk || loaded != platform::kIoOk) {
-    return Status(StudentStatus::Failed,
-                  std::string(kScratchFailure) + TrimmedFatal(assembled != platform::kIoOk ? assembled : loaded));
-  }
-  if (!state.Errors.empty()) {
+  // The program is assembled exactly as the editor's F3 assembles the lines of a saved file.
+  const assembler::Assembly assembly =
+      assembler::Assemble(formats::SplitStatementLines(bytes, assembler::kLineKeep));
+  if (!assembly.Errors.empty()) {
     result = Status(StudentStatus::SourceErrors);
-    result.errors = static_cast<uint32_t>(state.Errors.size());
+    result.errors = static_cast<uint32_t>(assembly.Errors.size());
     return result;
   }
   result = Status(StudentStatus::Assembled);
-  for (const Case& c : set.cases) result.cases.push_back(RunCase(c, set.steps, image, state));
+  for (const Case& c : set.cases) result.cases.push_back(RunCase(c, set.steps, assembly.Image, assembly));
   return result;
 }
 

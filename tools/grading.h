@@ -1,6 +1,5 @@
 // Grading one student's folder against a cases file, and the grades as a table row, CSV and
-// JSON. A student's folder is only read: the program is assembled in a scratch folder of the
-// grader's own.
+// JSON. A student's folder is only read: the program is assembled in memory.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +19,7 @@ enum class StudentStatus : uint8_t {
   TooLarge,      // PROGRAM.TRK is larger than any source
   Ambiguous,     // several names differ from PROGRAM.TRK only in case, none exactly
   Unreadable,    // the folder or its file cannot be read
-  Failed,        // the grader itself could not work (its scratch folder)
+  Failed,        // the grader itself could not work
 };
 
 enum class Verdict : uint8_t { Ok, WrongValue, StepLimit, EndlessLoop, MissingLabel };
@@ -45,16 +44,7 @@ struct StudentResult {
   std::vector<CaseResult> cases;  // Assembled: one per case
 };
 
-// A private folder for one grader process, removed with all it holds.
-struct Scratch {
-  std::string folder;
-};
-bool MakeScratch(Scratch& scratch);
-void RemoveScratch(Scratch& scratch);
-// The paths a signal handler removes; valid while the scratch folder exists.
-void ScratchPaths(const Scratch& scratch, const std::string& program, std::vector<std::string>& paths);
-
-StudentResult GradeStudent(const std::string& folder, const CaseSet& set, const Scratch& scratch);
+StudentResult GradeStudent(const std::string& folder, const CaseSet& set);
 
 // A row that makes the run fail as a whole (exit 3): a folder that cannot be read.
 bool UnreadableRow(const StudentResult& r);

@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assembler/assembler.h"
-#include "assembler/in_memory.h"
-#include "assembler/passes.h"
+#include "formats/assembly_files.h"
 #include "formats/file_names.h"
+#include "formats/source_text.h"
 #include "machine/word_text.h"
 #include "platform/files.h"
 #include "program/fatal_io.h"
@@ -51,12 +52,12 @@ std::string Padded(std::string text, size_t width, bool left) {
 
 // Defined symbols in order of first appearance: labels with their address, EQU names with
 // their value.
-std::string SymbolTable(const assembler::AssemblerState& s) {
+std::string SymbolTable(const assembler::Assembly& a) {
   std::string out = std::string(kSymbolsHeading) + "\n";
-  for (const assembler::SymbolEntry& e : s.SymbolTable) {
+  for (const assembler::Symbol& e : a.Symbols) {
     if (!e.Defined) continue;
     const auto value = static_cast<uint16_t>(std::min<size_t>(e.Value, 65535));
-    out += Padded(tools::Echoed(assembler::SymbolName(e)), 8, false) + " " +
+    out += Padded(tools::Echoed(e.Name), 8, false) + " " +
            Padded(std::to_string(e.Value), 7, true) + " " + machine::OctalText(value) + "\n";
   }
   return out;
@@ -95,7 +96,6 @@ int main(int argc, char** argv) {
     return kUsage;
   }
 
-  // A missing source leaves nothing behind: the assembly would create the link map first.
   // A name that is no file (a folder, a FIFO, a device) is refused before it is opened.
   const std::string source = formats::SourceFileOf(base);
   const tools::FileProbe probe = tools::ProbeFile(source);
@@ -107,31 +107,30 @@ int main(int argc, char** argv) {
     case tools::FileKind::Unreadable: return FileFailure(probe.code);
     case tools::FileKind::Regular: break;
   }
-  platform::TextReader reader;
-  const platform::IoResult opened = platform::OpenTextRead(source, reader);
-  if (formats::Absent(opened)) {
+  // The source is read whole before anything is written: a missing one leaves nothing behind.
+  std::vector<std::string> lines;
+  const platform::IoResult read = formats::ReadStatementLines(source, assembler::kLineKeep, lines);
+  if (formats::Absent(read)) {
     Print(stderr, std::string(tools::kNoSuchFileText) + tools::Echoed(source) + "\n");
     return kFileFailure;
   }
-  if (opened != platform::kIoOk) return FileFailure(opened);
-  if (const platform::IoResult closed = platform::CloseTextRead(reader); closed != platform::kIoOk) {
-    return FileFailure(closed);
-  }
+  if (read != platform::kIoOk) return FileFailure(read);
 
-  assembler::AssemblerState& state = assembler::State();
-  const platform::IoResult result = assembler::AssembleProgram(state, base);
-  if (result != platform::kIoOk) return FileFailure(result);
+  const assembler::Assembly assembly = assembler::Assemble(lines);
+  const platform::IoResult written = formats::WriteAssemblyFiles(
+      base, assembly.LinkMap, !assembly.PassTwoRan, assembly.Errors.empty() ? &assembly.Image : nullptr);
+  if (written != platform::kIoOk) return FileFailure(written);
   std::string out;
-  for (const assembler::ErrorEntry& e : state.Errors) {
+  for (const assembler::ErrorEntry& e : assembly.Errors) {
     out += std::string(kErrorLead) + std::to_string(e.LineNo) + " : " +
            std::string(assembler::ErrorMessage(e.Code)) + "\n";
   }
-  if (state.Errors.empty()) out += std::string(kAssembledText) + "\n";
-  if (symbols) out += SymbolTable(state);
+  if (assembly.Errors.empty()) out += std::string(kAssembledText) + "\n";
+  if (symbols) out += SymbolTable(assembly);
   Print(stdout, out);
   // What did not reach its file (a full disk) is a file failure, not a result.
   if (fflush(stdout) != 0 || ferror(stdout)) {
     return FileFailure(platform::IoResultFromErrno(errno != 0 ? errno : EIO));
   }
-  return state.Errors.empty() ? kAssembled : kSourceErrors;
+  return assembly.Errors.empty() ? kAssembled : kSourceErrors;
 }

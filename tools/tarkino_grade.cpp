@@ -1,5 +1,5 @@
 // tarkino-grade: grades a class. Each student's folder holds the program's source; it is
-// assembled in a scratch folder and run on every case of a cases file, students in parallel
+// assembled in memory and run on every case of a cases file, students in parallel
 // in grader processes of their own, and the grades come out as one row per student, in CSV
 // and in JSON. Exit code 0 graded, 2 usage, 3 a cases file or folder that cannot be read.
 #include <algorithm>
@@ -229,26 +229,16 @@ struct GraderJob {
 // sends each result (its index, its length, its bytes) down its pipe.
 void Grader(void* context, int out) {
   const GraderJob& job = *static_cast<const GraderJob*>(context);
-  // A signal that comes while the scratch folder is made waits until the handler knows it.
-  platform::HoldEndingSignals();
-  tools::Scratch scratch;
-  if (tools::MakeScratch(scratch)) {
-    std::vector<std::string> paths;
-    tools::ScratchPaths(scratch, job.set->program, paths);
-    platform::RemoveOnEndingSignal(paths, scratch.folder);
-  }
-  platform::ReleaseEndingSignals();
   for (;;) {
     const uint64_t index = platform::TakeNextNumber(*job.next);
     if (index >= job.folders->size()) break;
-    const std::string result = tools::Encode(tools::GradeStudent((*job.folders)[index], *job.set, scratch));
+    const std::string result = tools::Encode(tools::GradeStudent((*job.folders)[index], *job.set));
     std::string record;
     PutLength(record, index);
     PutLength(record, result.size());
     record += result;
     if (!platform::SendToParent(out, record)) break;
   }
-  tools::RemoveScratch(scratch);
 }
 
 // One line on the terminal, rewritten in place.

@@ -253,7 +253,7 @@ struct Addresses {
 };
 
 // Every place of the command line as an address; the first that names none is the problem.
-bool ResolvePlaces(const Options& o, const assembler::AssemblerState* symbols,
+bool ResolvePlaces(const Options& o, const assembler::Assembly* symbols,
                    const std::string& source, Addresses& out, std::string& problem) {
   auto resolve = [&](const Place& p, uint16_t& address) {
     const auto found = tools::AddressOf(p, symbols);
@@ -432,14 +432,15 @@ int main(int argc, char** argv) {
     if (const auto refused = RefusedFile(source, sourceProbe)) return *refused;
     tools::ReadSourceSymbols(source, symbols);
     if (symbols.read != platform::kIoOk) return FileFailure(symbols.read);
-    if (!symbols.state.Errors.empty()) return FileFailure(tools::Echoed(source) + std::string(kSourceHasErrors));
+    // Errors of pass 1 only: the names are all there once it has none.
+    if (!symbols.assembly.PassTwoRan) return FileFailure(tools::Echoed(source) + std::string(kSourceHasErrors));
     if (sourceProbe.modifiedNs > objectProbe.modifiedNs) {
       return FileFailure(tools::Echoed(object) + std::string(kObjectOlder) + tools::Echoed(source) +
                          std::string(kAssembleAgain));
     }
   }
   Addresses at;
-  if (!ResolvePlaces(options, labelled ? &symbols.state : nullptr, formats::SourceFileOf(base), at, problem)) {
+  if (!ResolvePlaces(options, labelled ? &symbols.assembly : nullptr, formats::SourceFileOf(base), at, problem)) {
     return Usage(problem);
   }
 

@@ -1,7 +1,10 @@
 // The tools' shared numbers, file probe, exact run and labels.
 #include "tools/tool_support.h"
 
-#include "assembler/in_memory.h"
+#include <cerrno>
+
+#include "assembler/assembler.h"
+#include "formats/source_text.h"
 #include "machine/run.h"
 
 namespace tools {
@@ -141,10 +144,12 @@ std::optional<Place> ParsePlace(std::string_view text) {
 }
 
 void ReadSourceSymbols(const std::string& sourcePath, SourceSymbols& symbols) {
-  symbols.read = assembler::ScanSourceInMemory(symbols.state, sourcePath);
+  std::vector<std::string> lines;
+  symbols.read = formats::ReadStatementLines(sourcePath, assembler::kLineKeep, lines);
+  symbols.assembly = symbols.read == platform::kIoOk ? assembler::Assemble(lines) : assembler::Assembly{};
 }
 
-std::optional<uint16_t> AddressOf(const Place& place, const assembler::AssemblerState* symbols) {
+std::optional<uint16_t> AddressOf(const Place& place, const assembler::Assembly* symbols) {
   uint64_t address = place.offset;
   if (!place.label.empty()) {
     if (symbols == nullptr) return std::nullopt;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "assembler/passes.h"
+#include "assembler/assembler.h"
 #include "machine/machine.h"
 #include "platform/files.h"
 
@@ -53,11 +53,11 @@ bool IsLabelText(std::string_view text);
 
 // The symbols of a source for the places its labels name. Nothing is written anywhere.
 struct SourceSymbols {
-  assembler::AssemblerState state;
+  assembler::Assembly assembly;
   platform::IoResult read = platform::kIoOk;
 };
 void ReadSourceSymbols(const std::string& sourcePath, SourceSymbols& symbols);
 // The address a place names in that source, or none (a label not defined, beyond memory).
-std::optional<uint16_t> AddressOf(const Place& place, const assembler::AssemblerState* symbols);
+std::optional<uint16_t> AddressOf(const Place& place, const assembler::Assembly* symbols);
 
 }  // namespace tools

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/assembler/assembly_fixture.h"
+#include "tests/assembler/earlier_outputs.h"
 
 namespace assembler_test {
 namespace {
@@ -43,7 +44,7 @@ TEST_F(AsmTool, AssemblesAndReportsSuccess) {
   EXPECT_EQ(run.out, "Ensamblado correcto.\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Words().at(0), 01002);
-  EXPECT_EQ(LinkMap().size(), 4u);
+  EXPECT_EQ(assembler_check::LinkEntries(LinkBytes().value_or("")).size(), 4u);
 }
 
 TEST_F(AsmTool, PrintsTheErrorListLikeTheEditor) {
@@ -111,6 +112,24 @@ TEST_F(AsmTool, FileFailures) {
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.err, "*** ERROR FATAL *** : Acceso a fichero denegado.   \n");
   EXPECT_EQ(run.out, "");
+}
+
+// The tool's output, exit code and files for every example and corpus source are those of
+// the assembler before it worked in memory.
+TEST_F(AsmTool, SameOutputAndFilesAsTheEarlierAssembler) {
+  const std::vector<assembler_check::EarlierOutput> earlier = assembler_check::EarlierOutputs(TARKINO_SOURCE_ROOT);
+  ASSERT_GT(earlier.size(), 10u);
+  for (const assembler_check::EarlierOutput& e : earlier) {
+    SCOPED_TRACE(e.source);
+    std::filesystem::remove(dir.path / "P.LNK");
+    std::filesystem::remove(dir.path / "P.OBJ");
+    testing_support::WriteBytes(dir / "P.TRK", testing_support::ReadBytes(std::filesystem::path(TARKINO_SOURCE_ROOT) / e.source));
+    const ToolRun run = Tool("--symbols P");
+    EXPECT_EQ(run.exitCode, e.exitCode);
+    EXPECT_EQ(assembler_check::Digest(run.out), e.out) << run.out;
+    EXPECT_EQ(assembler_check::Digest(ObjectBytes()), e.object);
+    EXPECT_EQ(assembler_check::Digest(LinkBytes()), e.link);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A scratch folder holding one program, P, with helpers to write its source and to read back
-// what the assembler wrote.
+// A scratch folder holding one program, P, with helpers to assemble lines in memory, to write
+// its source and to read back the files an assembly through them wrote.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assembler/passes.h"
+#include "tests/assembler/assemble_files.h"
 #include "platform/fault_plan.h"
 #include "tests/assembler/output_check.h"
 #include "tests/platform/test_dir.h"
@@ -45,24 +46,36 @@ class AssemblyTest : public ::testing::Test {
   void WriteSourceBytes(const std::string& bytes) const { testing_support::WriteBytes(Trk(), bytes); }
   void WriteSource(const std::vector<std::string>& lines) const { WriteSourceBytes(JoinLines(lines)); }
 
-  // Pass 1 alone.
-  platform::IoResult PassOne(const std::vector<std::string>& lines) {
-    WriteSource(lines);
-    return assembler::AssembleSource(state, Base());
+  // The assembly in memory: its link map is LinkMap().
+  void InMemory(const std::vector<std::string>& lines) { result = assembler::Assemble(lines); }
+  // Pass 1 alone, in memory: its link map and errors in `result`.
+  void PassOne(const std::vector<std::string>& lines) {
+    assembler::AssemblerState s;
+    assembler::AssembleSource(s, lines);
+    result = assembler::Assembly{};
+    result.LinkMap = s.LinkMap;
+    result.Errors = s.Errors;
   }
-  // The whole assembly.
+  // The whole assembly through the files: the source written, read back and assembled, its
+  // link map and object image written beside it.
   platform::IoResult Assemble(const std::vector<std::string>& lines) {
     WriteSource(lines);
-    return assembler::AssembleProgram(state, Base());
+    return AssembleFiles();
   }
+  platform::IoResult AssembleFiles() { return assembler_check::AssembleFiles(Base(), result); }
 
   std::optional<std::string> LinkBytes() const { return assembler_check::FileBytes(Lnk()); }
   std::optional<std::string> ObjectBytes() const { return assembler_check::FileBytes(Obj()); }
-  std::vector<LinkEntry> LinkMap() const { return assembler_check::LinkEntries(LinkBytes().value_or("")); }
+  // The link map of the last assembly, as it holds it in memory.
+  std::vector<LinkEntry> LinkMap() const {
+    std::vector<LinkEntry> out;
+    for (const formats::LinkRecord& r : result.LinkMap) out.push_back({r.LineNo, r.Address, r.HoldsWord});
+    return out;
+  }
   std::vector<uint16_t> Words() const { return assembler_check::ObjectWords(ObjectBytes().value_or("")); }
 
   testing_support::ScratchDir dir;
-  assembler::AssemblerState state;
+  assembler::Assembly result;
 };
 
 // A source line as it can stand in a test's name: blanks as "_", other controls escaped.
@@ -78,7 +91,7 @@ inline std::string Visible(const std::string& line) {
   return out;
 }
 
-inline std::vector<std::pair<uint32_t, int>> Errors(const assembler::AssemblerState& s) {
+inline std::vector<std::pair<uint32_t, int>> Errors(const assembler::Assembly& s) {
   std::vector<std::pair<uint32_t, int>> out;
   for (const assembler::ErrorEntry& e : s.Errors) out.emplace_back(e.LineNo, e.Code);
   return out;

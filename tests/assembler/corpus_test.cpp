@@ -25,15 +25,15 @@ TEST_F(AssemblyTest, FuzzCorpusKeepsTheOutputRules) {
     std::remove(Lnk().c_str());
     std::remove(Obj().c_str());
     WriteSourceBytes(assembler_check::FileBytes(file.string()).value());
-    const platform::IoResult r = assembler::AssembleProgram(state, Base());
-    EXPECT_EQ(assembler_check::CheckAssemblyOutput(Base(), r, state.Errors), "") << file.filename();
+    const platform::IoResult r = AssembleFiles();
+    EXPECT_EQ(assembler_check::CheckAssemblyOutput(Base(), r, result.Errors), "") << file.filename();
   }
 }
 
 // The checks themselves tell a broken output from a sound one.
 TEST_F(AssemblyTest, OutputRulesCatchBrokenFiles) {
   ASSERT_EQ(Assemble({"      LD /X", "X     DATA 1", "      END"}), platform::kIoOk);
-  ASSERT_EQ(assembler_check::CheckAssemblyOutput(Base(), 0, state.Errors), "");
+  ASSERT_EQ(assembler_check::CheckAssemblyOutput(Base(), 0, result.Errors), "");
   const std::string link = LinkBytes().value();
   const std::string object = ObjectBytes().value();
   struct Case {
@@ -52,11 +52,11 @@ TEST_F(AssemblyTest, OutputRulesCatchBrokenFiles) {
   for (const Case& c : cases) {
     testing_support::WriteBytes(Lnk(), c.link);
     testing_support::WriteBytes(Obj(), c.object);
-    EXPECT_NE(assembler_check::CheckAssemblyOutput(Base(), 0, state.Errors), "") << c.name;
+    EXPECT_NE(assembler_check::CheckAssemblyOutput(Base(), 0, result.Errors), "") << c.name;
   }
   std::remove(Obj().c_str());
   testing_support::WriteBytes(Lnk(), link);
-  EXPECT_NE(assembler_check::CheckAssemblyOutput(Base(), 0, state.Errors), "") << "image missing";
+  EXPECT_NE(assembler_check::CheckAssemblyOutput(Base(), 0, result.Errors), "") << "image missing";
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ class EveryOperationFails : public AssemblyTest, public ::testing::WithParamInte
 TEST_P(EveryOperationFails, EachFailureEndsTheAssemblyWithItsCode) {
   Prepare();
   platform::ClearFaults();
-  ASSERT_EQ(assembler::AssembleProgram(state, Base()), platform::kIoOk);
+  ASSERT_EQ(AssembleFiles(), platform::kIoOk);
   const uint64_t operations = platform::FileOperationCount();
-  const std::vector<std::pair<uint32_t, int>> cleanErrors = Errors(state);
+  const std::vector<std::pair<uint32_t, int>> cleanErrors = Errors(result);
   ASSERT_GT(operations, 8u);
 
   const std::pair<int, platform::IoResult> faults[] = {
@@ -54,14 +54,14 @@ TEST_P(EveryOperationFails, EachFailureEndsTheAssemblyWithItsCode) {
     const auto [err, code] = faults[k % std::size(faults)];
     Prepare();
     platform::SetFaultPlan({k, platform::FaultKind::Errno, err, false});
-    EXPECT_EQ(assembler::AssembleProgram(state, Base()), code) << "operation " << k;
+    EXPECT_EQ(AssembleFiles(), code) << "operation " << k;
     EXPECT_TRUE(platform::FaultTriggered()) << "operation " << k;
   }
   Prepare();
   platform::SetFaultPlan({operations + 1, platform::FaultKind::Errno, EIO, false});
-  EXPECT_EQ(assembler::AssembleProgram(state, Base()), platform::kIoOk);
+  EXPECT_EQ(AssembleFiles(), platform::kIoOk);
   EXPECT_FALSE(platform::FaultTriggered());
-  EXPECT_EQ(Errors(state), cleanErrors);
+  EXPECT_EQ(Errors(result), cleanErrors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EveryOperationFails, ::testing::ValuesIn(kScenarios),
@@ -94,33 +94,32 @@ const std::vector<std::string> kPrograms[] = {
 };
 
 using platform::FaultKind;
-// Operations of pass 1 for the two-line programs: 1 create the link map, 2 open the source,
-// 3 and 5 read the lines, 4 and 6 write their records, 7 look for an older object image (and,
+// Operations for the two-line programs: 1 open the source, 2 and 3 read its lines, 4 close
+// it; 5 create the link map, 6 write its records, 7 look for an older object image (and,
 // where there is one, 8 close it and 9 delete it), then flush, close and put the link map in
-// place, and close the source. Pass 2 (no older image): 12 create the image, 13 write the
-// zeros, 14 position at the word, then the word (15) or its error's look-up in the link map
-// (15-17), and three operations to put the image in place.
+// place. Then (no older image) 11 create the object image, 12 write it, and three operations
+// to put it in place; after errors of pass 1, delete the link map, and after errors of either
+// pass look for an object image to delete.
 const NamedFault kNamedFaults[] = {
-    // pass 1
-    {"create link map", 0, 1, FaultKind::Errno, EACCES, 5, -1, -1},
-    {"open source", 0, 2, FaultKind::Errno, ENOENT, 2, -1, -1},
-    {"read first line", 0, 3, FaultKind::Errno, EIO, 162, -1, -1},
-    {"write first record", 0, 4, FaultKind::Errno, ENOSPC, 101, -1, -1},
-    {"read second line", 0, 5, FaultKind::Errno, EIO, 162, -1, -1},
-    {"short write of a record", 0, 6, FaultKind::ShortWrite, 0, 101, -1, -1},
+    // the source
+    {"open source", 0, 1, FaultKind::Errno, ENOENT, 2, -1, -1},
+    {"read first line", 0, 2, FaultKind::Errno, EIO, 162, -1, -1},
+    {"read second line", 0, 3, FaultKind::Errno, EIO, 162, -1, -1},
+    {"close source", 0, 4, FaultKind::Errno, EIO, 162, -1, -1},
+    // the link map
+    {"create link map", 0, 5, FaultKind::Errno, EACCES, 5, -1, -1},
+    {"write the records", 0, 6, FaultKind::Errno, ENOSPC, 101, -1, -1},
+    {"short write of the records", 0, 6, FaultKind::ShortWrite, 0, 101, -1, -1},
     {"look for an older image", 0, 7, FaultKind::Errno, EMFILE, 4, -1, -1},
     {"flush link map", 0, 8, FaultKind::Errno, EIO, 162, -1, -1},
     {"close link map", 0, 9, FaultKind::Errno, EIO, 162, -1, -1},
     {"put link map in place", 0, 10, FaultKind::Errno, EACCES, 5, -1, -1},
-    {"close source", 0, 11, FaultKind::Errno, EIO, 162, 10, -1},
-    // pass 2
-    {"create object image", 0, 12, FaultKind::Errno, EACCES, 5, 10, -1},
-    {"write the zero image", 0, 13, FaultKind::Errno, ENOSPC, 101, 10, -1},
-    {"short write of the zero image", 0, 13, FaultKind::ShortWrite, 0, 101, 10, -1},
-    {"position at the word", 0, 14, FaultKind::Errno, EINVAL, 12, 10, -1},
-    {"write the word", 0, 15, FaultKind::Errno, ENOSPC, 101, 10, -1},
-    {"flush object image", 0, 16, FaultKind::Errno, EIO, 162, 10, -1},
-    {"put object image in place", 0, 18, FaultKind::Errno, EROFS, 5, 10, -1},
+    // the object image
+    {"create object image", 0, 11, FaultKind::Errno, EACCES, 5, 10, -1},
+    {"write the image", 0, 12, FaultKind::Errno, ENOSPC, 101, 10, -1},
+    {"short write of the image", 0, 12, FaultKind::ShortWrite, 0, 101, 10, -1},
+    {"flush object image", 0, 13, FaultKind::Errno, EIO, 162, 10, -1},
+    {"put object image in place", 0, 15, FaultKind::Errno, EROFS, 5, 10, -1},
     // an older image goes before the new link map takes its place; a failure there keeps
     // the older pair as it was
     {"look for the old image", 1, 7, FaultKind::Errno, EMFILE, 4, -1, 1024},
@@ -128,13 +127,9 @@ const NamedFault kNamedFaults[] = {
     {"close the old image", 1, 8, FaultKind::Errno, EIO, 162, -1, 1024},
     {"delete the old image", 1, 9, FaultKind::Errno, EACCES, 5, -1, 1024},
     // after errors of pass 1
-    {"delete link map", 1, 14, FaultKind::Errno, EACCES, 5, 10, -1},
-    // the line of a faulty word, read back from the link map
-    {"reopen link map", 2, 15, FaultKind::Errno, EMFILE, 4, 10, -1},
-    {"read link map", 2, 16, FaultKind::Errno, EIO, 162, 10, -1},
-    {"close link map after reading", 2, 17, FaultKind::Errno, EIO, 162, 10, -1},
-    {"flush object image after errors", 2, 18, FaultKind::Errno, EIO, 162, 10, -1},
-    {"delete object image", 2, 23, FaultKind::Errno, EACCES, 5, 10, 1024},
+    {"delete link map", 1, 13, FaultKind::Errno, EACCES, 5, 10, -1},
+    // after errors of pass 2 no image is written; one that is there goes
+    {"look for an image after errors of pass 2", 2, 11, FaultKind::Errno, EMFILE, 4, 10, -1},
 };
 
 class NamedFaults : public AssemblyTest, public ::testing::WithParamInterface<NamedFault> {};
@@ -144,7 +139,7 @@ TEST_P(NamedFaults, StopsThereWithTheCode) {
   WriteSource(kPrograms[f.program]);
   if (f.program == 1) testing_support::WriteBytes(Obj(), std::string(1024, '\0'));
   platform::SetFaultPlan({f.failAt, f.kind, f.error, false});
-  EXPECT_EQ(assembler::AssembleProgram(state, Base()), f.code);
+  EXPECT_EQ(AssembleFiles(), f.code);
   EXPECT_TRUE(platform::FaultTriggered());
   const auto link = LinkBytes();
   const auto object = ObjectBytes();
@@ -160,14 +155,14 @@ TEST_P(NamedFaults, StopsThereWithTheCode) {
 // never the earlier image beside the new link map, which would simulate another program.
 TEST_F(AssemblyTest, AFailedAssemblyKeepsTheEarlierFilesWhole) {
   WriteSource({"      LD /X", "X     DATA 7", "      END"});
-  ASSERT_EQ(assembler::AssembleProgram(state, Base()), platform::kIoOk);
+  ASSERT_EQ(AssembleFiles(), platform::kIoOk);
   const auto link = LinkBytes();
   const auto object = ObjectBytes();
   ASSERT_TRUE(link && object);
   WriteSource({"      CLR", "      DEC", "      HALT", "      END"});
   for (uint64_t k = 1;; ++k) {
     platform::SetFaultPlan({k, FaultKind::ShortWrite, 0, true});
-    const platform::IoResult r = assembler::AssembleProgram(state, Base());
+    const platform::IoResult r = AssembleFiles();
     const bool triggered = platform::FaultTriggered();
     platform::ClearFaults();
     if (!triggered) break;
@@ -203,8 +198,8 @@ TEST_F(AssemblyTest, FailureReachesTheFatalErrorBox) {
         platform::ConsoleBackend b = platform::HeadlessBackend();
         b.waitForKey = +[] { fprintf(stderr, "box:%s|", platform::RowText(13).c_str()); };
         platform::SetConsoleBackend(b);
-        platform::SetFaultPlan({13, platform::FaultKind::ShortWrite, 0, false});  // the zero image
-        program::CheckIo(assembler::AssembleProgram(Base()));
+        platform::SetFaultPlan({12, platform::FaultKind::ShortWrite, 0, false});  // the image
+        program::CheckIo(AssembleFiles());
       },
       ::testing::ExitedWithCode(1), "box:.*\\*\\*\\* ERROR FATAL \\*\\*\\* : Disco lleno\\.");
 }

@@ -29,9 +29,9 @@ class LinkMapOfPassOne : public AssemblyTest, public ::testing::WithParamInterfa
 
 TEST_P(LinkMapOfPassOne, OneRecordPerLineRead) {
   const LinkCase& c = GetParam();
-  ASSERT_EQ(PassOne(c.lines), platform::kIoOk);
+  PassOne(c.lines);
   EXPECT_EQ(LinkMap(), c.records);
-  EXPECT_EQ(Errors(state), c.errors);
+  EXPECT_EQ(Errors(result), c.errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,33 +66,37 @@ TEST_F(AssemblyTest, LinkRecordsAreLittleEndianFiveBytes) {
 // ---- pass 1 and its error list ----
 
 TEST_F(AssemblyTest, EmptySourceIsMissingEndOnLineZero) {
-  ASSERT_EQ(PassOne({}), platform::kIoOk);
-  EXPECT_EQ(Errors(state), (ErrorPairs{{0, 11}}));
-  EXPECT_EQ(LinkBytes(), std::string());
-  ASSERT_EQ(assembler::AssembleProgram(state, Base()), platform::kIoOk);
+  PassOne({});
+  EXPECT_EQ(Errors(result), (ErrorPairs{{0, 11}}));
+  EXPECT_TRUE(result.LinkMap.empty());
+  EXPECT_FALSE(result.PassTwoRan);
+  // An empty file has no line at all: the same error on line 0, and no file left.
+  WriteSourceBytes("");
+  ASSERT_EQ(AssembleFiles(), platform::kIoOk);
+  EXPECT_EQ(Errors(result), (ErrorPairs{{0, 11}}));
   EXPECT_FALSE(LinkBytes().has_value());
   EXPECT_FALSE(ObjectBytes().has_value());
 }
 
 TEST_F(AssemblyTest, NothingAfterEndIsRead) {
-  ASSERT_EQ(PassOne({"      HALT", "      END", "!!! not a line", "      LD"}), platform::kIoOk);
-  EXPECT_TRUE(state.Errors.empty());
+  PassOne({"      HALT", "      END", "!!! not a line", "      LD"});
+  EXPECT_TRUE(result.Errors.empty());
   EXPECT_EQ(LinkMap().size(), 2u);
 }
 
 TEST_F(AssemblyTest, PassOneStopsAtItsHundredthError) {
-  ASSERT_EQ(PassOne(Repeat("!", 120)), platform::kIoOk);
-  ASSERT_EQ(state.Errors.size(), 100u);
-  for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(state.Errors[i].LineNo, i + 1);
-  EXPECT_EQ(state.Errors.back().Code, 1);
+  PassOne(Repeat("!", 120));
+  ASSERT_EQ(result.Errors.size(), 100u);
+  for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(result.Errors[i].LineNo, i + 1);
+  EXPECT_EQ(result.Errors.back().Code, 1);
   EXPECT_EQ(LinkMap().size(), 100u);
 }
 
 TEST_F(AssemblyTest, MissingEndAfterNinetyNineErrorsFillsTheList) {
-  ASSERT_EQ(PassOne(Repeat("!", 99)), platform::kIoOk);
-  ASSERT_EQ(state.Errors.size(), 100u);
-  EXPECT_EQ(state.Errors.back().LineNo, 99u);
-  EXPECT_EQ(state.Errors.back().Code, 11);
+  PassOne(Repeat("!", 99));
+  ASSERT_EQ(result.Errors.size(), 100u);
+  EXPECT_EQ(result.Errors.back().LineNo, 99u);
+  EXPECT_EQ(result.Errors.back().Code, 11);
 }
 
 // A source line ends at CR, CR LF or a lone LF; Ctrl-Z ends the text.
@@ -110,12 +114,12 @@ TEST_F(AssemblyTest, LineEndsOfAnyEditor) {
   };
   for (const Case& c : cases) {
     WriteSourceBytes(c.bytes);
-    ASSERT_EQ(assembler::AssembleSource(state, Base()), platform::kIoOk) << c.name;
-    EXPECT_EQ(Errors(state), c.errors) << c.name;
+    ASSERT_EQ(AssembleFiles(), platform::kIoOk) << c.name;
+    EXPECT_EQ(Errors(result), c.errors) << c.name;
     EXPECT_EQ(LinkMap().size(), c.records) << c.name;
   }
   WriteSourceBytes(cases[0].bytes);
-  ASSERT_EQ(assembler::AssembleProgram(state, Base()), platform::kIoOk);
+  ASSERT_EQ(AssembleFiles(), platform::kIoOk);
   EXPECT_EQ(Words()[0], 01002);
   EXPECT_EQ(Words()[2], 5);
 }
@@ -136,8 +140,8 @@ TEST_P(ObjectImage, WordsAtTheirAddresses) {
   std::vector<std::string> lines = c.lines;
   lines.push_back("      END");
   ASSERT_EQ(Assemble(lines), platform::kIoOk);
-  ASSERT_TRUE(state.Errors.empty()) << "first error on line " << state.Errors[0].LineNo << " code "
-                                    << int(state.Errors[0].Code);
+  ASSERT_TRUE(result.Errors.empty()) << "first error on line " << result.Errors[0].LineNo << " code "
+                                    << int(result.Errors[0].Code);
   ASSERT_TRUE(LinkBytes().has_value());
   const std::vector<uint16_t> words = Words();
   ASSERT_EQ(words.size(), 512u);
@@ -190,7 +194,7 @@ TEST_F(AssemblyTest, ForwardReferencesBeyondTwoHundredFiftyFiveNames) {
   lines.push_back("      ADD /A299");
   lines.push_back("      END");
   ASSERT_EQ(Assemble(lines), platform::kIoOk);
-  ASSERT_TRUE(state.Errors.empty());
+  ASSERT_TRUE(result.Errors.empty());
   const std::vector<uint16_t> words = Words();
   for (int j = 0; j < 10; ++j) EXPECT_EQ(words[j], 01000 + 19 - j) << "LD /F" << j;
   EXPECT_EQ(words[20], 02000 + 299);
@@ -212,7 +216,7 @@ TEST_P(PassTwoErrors, ReportedOnTheWordsLineAndTheImageDeleted) {
   std::vector<std::string> lines = c.lines;
   lines.push_back("      END");
   ASSERT_EQ(Assemble(lines), platform::kIoOk);
-  EXPECT_EQ(Errors(state), c.errors);
+  EXPECT_EQ(Errors(result), c.errors);
   EXPECT_FALSE(ObjectBytes().has_value());
   EXPECT_EQ(LinkMap().size(), lines.size());  // the link map stays
 }
@@ -242,7 +246,7 @@ TEST_F(AssemblyTest, ProgramThatOutgrowsMemory) {
   std::vector<std::string> lines = Repeat("      DATA 1", 513);
   lines.push_back("      END");
   ASSERT_EQ(Assemble(lines), platform::kIoOk);
-  EXPECT_EQ(Errors(state), (ErrorPairs{{513, 15}}));
+  EXPECT_EQ(Errors(result), (ErrorPairs{{513, 15}}));
   EXPECT_FALSE(ObjectBytes().has_value());
   EXPECT_EQ(LinkMap().size(), 514u);
 }
@@ -251,10 +255,10 @@ TEST_F(AssemblyTest, PassTwoReportsMoreThanAHundredErrors) {
   std::vector<std::string> lines = Repeat("      BR /NOWHERE", 150);
   lines.push_back("      END");
   ASSERT_EQ(Assemble(lines), platform::kIoOk);
-  ASSERT_EQ(state.Errors.size(), 150u);
+  ASSERT_EQ(result.Errors.size(), 150u);
   for (uint32_t i = 0; i < 150; ++i) {
-    EXPECT_EQ(state.Errors[i].LineNo, i + 1);
-    EXPECT_EQ(state.Errors[i].Code, 14);
+    EXPECT_EQ(result.Errors[i].LineNo, i + 1);
+    EXPECT_EQ(result.Errors[i].Code, 14);
   }
 }
 
@@ -290,25 +294,21 @@ TEST_F(AssemblyTest, BaseNameWithAFolder) {
   std::filesystem::create_directory(dir.path / "sub");
   const std::string base = dir / "sub/Q";
   testing_support::WriteBytes(base + ".TRK", JoinLines({"      CLR", "      END"}));
-  ASSERT_EQ(assembler::AssembleProgram(state, base), platform::kIoOk);
+  ASSERT_EQ(assembler_check::AssembleFiles(base, result), platform::kIoOk);
   EXPECT_EQ(assembler_check::FileBytes(base + ".OBJ").value().substr(0, 2), std::string("\x00\x0A", 2));
   EXPECT_TRUE(assembler_check::FileBytes(base + ".LNK").has_value());
 }
 
-// The module's own assembly, as the editor uses it.
-TEST_F(AssemblyTest, ErrorListOfTheLastAssemblyUntilReset) {
-  WriteSource({"      LD /X", "bad", "      END"});
-  ASSERT_EQ(assembler::AssembleProgram(Base()), platform::kIoOk);
-  ASSERT_EQ(assembler::ErrorList().size(), 1u);
-  EXPECT_EQ(assembler::ErrorList()[0].LineNo, 2u);
-  EXPECT_EQ(assembler::ErrorList()[0].Code, 2);  // a label alone
-  WriteSource({"      LD /X", "      END"});
-  ASSERT_EQ(assembler::AssembleProgram(Base()), platform::kIoOk);
-  ASSERT_EQ(assembler::ErrorList().size(), 1u);
-  EXPECT_EQ(assembler::ErrorList()[0].Code, 14);
-  assembler::ResetAssembler();
-  EXPECT_TRUE(assembler::ErrorList().empty());
-  EXPECT_TRUE(assembler::State().SymbolTable.empty());
+// Each assembly is its lines' own: nothing of an earlier one carries over.
+TEST_F(AssemblyTest, NothingCarriesOverFromAnEarlierAssembly) {
+  InMemory({"X     HALT", "bad", "      END"});
+  ASSERT_EQ(Errors(result), (ErrorPairs{{2, 2}}));  // a label alone
+  ASSERT_EQ(result.Symbols.size(), 1u);
+  InMemory({"      LD /X", "      END"});
+  EXPECT_EQ(Errors(result), (ErrorPairs{{1, 14}}));  // X of the earlier source is unknown here
+  ASSERT_EQ(result.Symbols.size(), 1u);
+  EXPECT_FALSE(result.Symbols[0].Defined);
+  EXPECT_EQ(result.LinkMap.size(), 2u);
 }
 
 TEST(ErrorMessage, TextOfEveryCode) {
@@ -351,8 +351,8 @@ TEST_F(AssemblyTest, SamplePrograms) {
     const auto text = assembler_check::FileBytes(std::string(root) + "/examples/" + c.file + ".TRK");
     ASSERT_TRUE(text.has_value()) << c.file;
     WriteSourceBytes(*text);
-    ASSERT_EQ(assembler::AssembleProgram(state, Base()), platform::kIoOk) << c.file;
-    EXPECT_EQ(Errors(state), c.errors) << c.file;
+    ASSERT_EQ(AssembleFiles(), platform::kIoOk) << c.file;
+    EXPECT_EQ(Errors(result), c.errors) << c.file;
     if (!c.errors.empty()) continue;
     const std::vector<uint16_t> words = Words();
     ASSERT_EQ(words.size(), 512u) << c.file;

@@ -18,10 +18,10 @@ class LineCodes : public AssemblyTest, public ::testing::WithParamInterface<Line
 
 TEST_P(LineCodes, LineGetsItsCode) {
   const LineCase& c = GetParam();
-  ASSERT_EQ(PassOne({c.line, "      END"}), platform::kIoOk);
+  PassOne({c.line, "      END"});
   std::vector<std::pair<uint32_t, int>> expected;
   if (c.code != 0) expected.emplace_back(1, c.code);
-  EXPECT_EQ(Errors(state), expected) << "line: [" << c.line << "]";
+  EXPECT_EQ(Errors(result), expected) << "line: [" << c.line << "]";
 }
 
 const LineCase kEdgeCases[] = {
@@ -121,8 +121,8 @@ TEST_F(AssemblyTest, LineIsReadUpToItsEightiethCharacter) {
   std::string eighty = "      HALT";
   eighty.resize(80, ' ');
   std::string seventyNine = eighty.substr(0, 79);
-  ASSERT_EQ(PassOne({eighty + "GARBAGE", seventyNine + "G", "      END"}), platform::kIoOk);
-  EXPECT_EQ(Errors(state), (std::vector<std::pair<uint32_t, int>>{{2, 6}}));
+  PassOne({eighty + "GARBAGE", seventyNine + "G", "      END"});
+  EXPECT_EQ(Errors(result), (std::vector<std::pair<uint32_t, int>>{{2, 6}}));
 }
 
 }  // namespace

@@ -129,7 +129,6 @@ class EditorFixture : public ::testing::Test {
     program::ResetProgramNames();
     program::ProgramName() = "P";
     program::Flags().SourceExists = true;
-    assembler::ResetAssembler();
     editor::ResetEditor();
   }
   void TearDown() override {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assembler/assembler.h"
+#include "tests/assembler/assemble_files.h"
 #include "machine/machine.h"
 #include "tests/platform/test_dir.h"
 
@@ -61,9 +62,7 @@ class ExamplesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(ExamplesDir().empty()) << "TARKINO_SOURCE_DIR is not set";
-    assembler::ResetAssembler();
   }
-  void TearDown() override { assembler::ResetAssembler(); }
   testing_support::ScratchDir dir;
 };
 
@@ -119,9 +118,10 @@ TEST_F(ExamplesTest, AssembleAndRunToHalt) {
     const std::string base = dir / e.name;
     fs::copy_file(ExamplesDir() / (std::string(e.name) + ".TRK"), base + ".TRK",
                   fs::copy_options::overwrite_existing);
-    ASSERT_EQ(assembler::AssembleProgram(base), platform::kIoOk);
+    assembler::Assembly assembly;
+    ASSERT_EQ(assembler_check::AssembleFiles(base, assembly), platform::kIoOk);
     std::vector<std::pair<uint32_t, uint8_t>> errors;
-    for (const assembler::ErrorEntry& err : assembler::ErrorList()) errors.emplace_back(err.LineNo, err.Code);
+    for (const assembler::ErrorEntry& err : assembly.Errors) errors.emplace_back(err.LineNo, err.Code);
     EXPECT_EQ(errors, e.errors);
     if (!e.errors.empty()) {
       EXPECT_FALSE(fs::exists(base + ".OBJ"));

@@ -34,7 +34,7 @@ TEST_F(Formats, LinkMapReadsBackWhatWasWritten) {
       {1, 0, 1}, {2, 300, 0}, {65535, 511, 1}, {258, 65535, 0}};
   platform::RecordFile file;
   ASSERT_EQ(formats::CreateLinkMap(dir / "P.LNK", file), platform::kIoOk);
-  for (const formats::LinkRecord& r : written) ASSERT_EQ(formats::WriteLinkRecord(file, r), platform::kIoOk);
+  ASSERT_EQ(formats::WriteLinkRecords(file, written), platform::kIoOk);
   ASSERT_EQ(platform::CloseRecordFile(file), platform::kIoOk);
 
   EXPECT_EQ(testing_support::ReadBytes(dir.path / "P.LNK").substr(5, 5), std::string("\x02\x00\x2c\x01\x00", 5));
@@ -44,13 +44,11 @@ TEST_F(Formats, LinkMapReadsBackWhatWasWritten) {
 }
 
 TEST_F(Formats, ObjectImageReadsBackWhatWasWritten) {
-  platform::RecordFile file;
-  ASSERT_EQ(formats::CreateObjectImage(dir / "P.OBJ", file), platform::kIoOk);
-  for (const auto& [address, word] : {std::pair<uint16_t, uint16_t>{0, 01004}, {300, 07777}, {511, 0400}}) {
-    ASSERT_EQ(platform::SeekRecord(file, address), platform::kIoOk);
-    ASSERT_EQ(formats::WriteObjectWord(file, word), platform::kIoOk);
-  }
-  ASSERT_EQ(platform::CloseRecordFile(file), platform::kIoOk);
+  std::array<machine::Word12, machine::kMemoryWords> image{};
+  image[0] = 01004;
+  image[300] = 07777;
+  image[511] = 0400;
+  ASSERT_EQ(formats::WriteObjectImage(dir / "P.OBJ", image), platform::kIoOk);
 
   EXPECT_EQ(fs::file_size(dir.path / "P.OBJ"), formats::kObjectWords * formats::kObjectWordBytes);
   std::array<machine::Word12, machine::kMemoryWords> memory;

@@ -25,7 +25,7 @@
 
 #include "app/main_loop.h"
 #include "assembler/assembler.h"
-#include "assembler/passes.h"
+#include "formats/source_text.h"
 #include "console/execution_menu.h"
 #include "console/panels.h"
 #include "editor/editor.h"
@@ -50,6 +50,10 @@ std::string Ext(uint8_t scan) { return platform::ExtendedKey(scan); }
 const std::string kF1 = Ext(platform::scan::kF1), kF2 = Ext(platform::scan::kF2), kF3 = Ext(platform::scan::kF3);
 // The key for an error box; the editor and the name prompt ignore it when there is none.
 const std::string kBoxKey = "\x01";
+
+// The assembly of base.TRK as the editor's F3 runs it after its save, and its errors.
+std::vector<assembler::ErrorEntry> gErrors;
+platform::IoResult AssembleProgram(const std::string& base) { return editor::AssembleFiles(base, gErrors); }
 
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string s;
@@ -147,7 +151,6 @@ void SendReport() {
   console::ResetSimulator();
   program::ResetProgramNames();
   program::ResetProgramFiles();
-  assembler::ResetAssembler();
   editor::ResetEditor();
   machine::ResetMachine(machine::Machine());
   platform::AddShutdownHook(SendReport);
@@ -251,10 +254,8 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     testing_support::WriteBytes(dir.path / "P.TRK", CrLf(kOldProgram));
     if (GetParam().assembledBefore) {
       platform::ClearFaults();
-      assembler::ResetAssembler();
-      ASSERT_EQ(assembler::AssembleProgram("P"), platform::kIoOk);
-      ASSERT_TRUE(assembler::ErrorList().empty());
-      assembler::ResetAssembler();
+      ASSERT_EQ(AssembleProgram("P"), platform::kIoOk);
+      ASSERT_TRUE(gErrors.empty());
     }
   }
 
@@ -288,9 +289,14 @@ TEST_P(FaultSweep, OneBoxAndTheOldOrNewSourceWhole) {
     testing_support::ScratchDir side;
     testing_support::WriteBytes(side.path / "P.TRK", *after.source);
     platform::ClearFaults();
-    assembler::AssemblerState pass;
-    if (assembler::AssembleSource(pass, (side.path / "P").string()) == platform::kIoOk) {
-      passOneLink = Contents(side.path / "P.LNK");
+    std::vector<std::string> lines;
+    if (formats::ReadStatementLines((side.path / "P.TRK").string(), assembler::kLineKeep, lines) == platform::kIoOk) {
+      std::string bytes;
+      for (const formats::LinkRecord& r : assembler::Assemble(lines).LinkMap) {
+        const auto record = formats::EncodeLinkRecord(r);
+        bytes.append(record.begin(), record.end());
+      }
+      passOneLink = bytes;
     }
   }
 
@@ -359,7 +365,7 @@ TEST(FaultSweepAfterwards, TheNextStartOpensTheProgramAfterAFailedAssembly) {
     SCOPED_TRACE("disk full at operation " + std::to_string(failAt));
     testing_support::WriteBytes(dir.path / "P.TRK", CrLf(kOldProgram));
     platform::ClearFaults();
-    ASSERT_EQ(assembler::AssembleProgram("P"), platform::kIoOk);
+    ASSERT_EQ(AssembleProgram("P"), platform::kIoOk);
     const Outcome failed = RunScenario(assemble, {failAt, platform::FaultKind::ShortWrite, 0, false});
     if (!failed.report.triggered) break;
     const Outcome next = RunScenario(nextStart, {});
@@ -380,7 +386,7 @@ TEST(FaultSweepPair, NoFaultLeavesAnImageOfAnotherLinkMap) {
   const std::vector<std::string> kNewProgram = {"; nuevo", "        CLR", "        DEC", "        HALT", "        END"};
   // The new text's own files, from a clean assembly.
   testing_support::WriteBytes(dir.path / "N.TRK", CrLf(kNewProgram));
-  ASSERT_EQ(assembler::AssembleProgram("N"), platform::kIoOk);
+  ASSERT_EQ(AssembleProgram("N"), platform::kIoOk);
   const Files fresh{{}, Contents(dir.path / "N.OBJ"), Contents(dir.path / "N.LNK")};
   int swept = 0, withoutImage = 0;
   for (const FaultKindCase& kind : kKinds) {
@@ -388,8 +394,7 @@ TEST(FaultSweepPair, NoFaultLeavesAnImageOfAnotherLinkMap) {
       SCOPED_TRACE(std::string(kind.name) + " at operation " + std::to_string(failAt));
       testing_support::WriteBytes(dir.path / "P.TRK", CrLf(kOldProgram));
       platform::ClearFaults();
-      assembler::ResetAssembler();
-      ASSERT_EQ(assembler::AssembleProgram("P"), platform::kIoOk);
+      ASSERT_EQ(AssembleProgram("P"), platform::kIoOk);
       const Files old{{}, Contents(dir.path / "P.OBJ"), Contents(dir.path / "P.LNK")};
       // The old assembly a while ago, as a student's would be: not within one tick of the
       // clock of the new save.
@@ -398,9 +403,8 @@ TEST(FaultSweepPair, NoFaultLeavesAnImageOfAnotherLinkMap) {
         utimensat(AT_FDCWD, name, earlier, 0);
       }
       testing_support::WriteBytes(dir.path / "P.TRK", CrLf(kNewProgram));
-      assembler::ResetAssembler();
       platform::SetFaultPlan({failAt, kind.kind, kind.error, false});
-      const platform::IoResult r = assembler::AssembleProgram("P");
+      const platform::IoResult r = AssembleProgram("P");
       const bool triggered = platform::FaultTriggered();
       platform::ClearFaults();
       if (!triggered) break;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assembler/assembler.h"
+#include "tests/assembler/assemble_files.h"
 #include "platform/cp437.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/platform/test_dir.h"
@@ -67,9 +68,9 @@ class ProgramOnTerminal : public ::testing::Test {
   void WriteSource(const std::vector<std::string>& lines, bool assembled) {
     testing_support::WriteBytes(dir.path / "P.TRK", CrLf(lines));
     if (assembled) {
-      assembler::ResetAssembler();
-      ASSERT_EQ(assembler::AssembleProgram((dir.path / "P").string()), 0);
-      ASSERT_TRUE(assembler::ErrorList().empty());
+      assembler::Assembly assembly;
+      ASSERT_EQ(assembler_check::AssembleFiles((dir.path / "P").string(), assembly), 0);
+      ASSERT_TRUE(assembly.Errors.empty());
     }
   }
 

@@ -15,14 +15,6 @@ SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 SYSTEM_HEADERS = {"unistd.h", "dirent.h", "fcntl.h", "signal.h", "poll.h", "termios.h", "spawn.h"}
 # The one folder that may touch the system.
 SYSTEM_FOLDER = "platform"
-# Includes that stand until the code using them goes: (file, header).
-SYSTEM_EXCEPTIONS = {
-    # The grader's scratch folder, to be replaced by assembly in memory.
-    ("tools/grading.cpp", "dirent.h"),
-    ("tools/grading.cpp", "fcntl.h"),
-    ("tools/grading.cpp", "signal.h"),
-    ("tools/grading.cpp", "unistd.h"),
-}
 
 
 def is_system_header(name):
@@ -55,7 +47,7 @@ def table_faults(order, allowed):
     return faults
 
 
-def include_faults(root, allowed, exceptions):
+def include_faults(root, allowed):
     faults = []
     for path in sorted(root.rglob("*")):
         rel = path.relative_to(root)
@@ -70,8 +62,7 @@ def include_faults(root, allowed, exceptions):
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             system = SYSTEM_INCLUDE.match(line)
             if system and top != SYSTEM_FOLDER and is_system_header(system.group(1)):
-                if (rel.as_posix(), system.group(1)) not in exceptions:
-                    faults.append(f"{rel}:{number}: {top}/ includes <{system.group(1)}>, which only {SYSTEM_FOLDER}/ may")
+                faults.append(f"{rel}:{number}: {top}/ includes <{system.group(1)}>, which only {SYSTEM_FOLDER}/ may")
                 continue
             match = INCLUDE.match(line)
             if not match:
@@ -86,15 +77,11 @@ def include_faults(root, allowed, exceptions):
 
 
 def main():
-    if len(sys.argv) not in (3, 4) or (len(sys.argv) == 4 and sys.argv[3] != "--no-exceptions"):
-        sys.exit("usage: check_layers.py LAYERS_TABLE SOURCE_ROOT [--no-exceptions]")
+    if len(sys.argv) != 3:
+        sys.exit("usage: check_layers.py LAYERS_TABLE SOURCE_ROOT")
     table, root = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    exceptions = set() if len(sys.argv) == 4 else SYSTEM_EXCEPTIONS
     order, allowed = read_table(table)
-    faults = table_faults(order, allowed) + include_faults(root, allowed, exceptions)
-    for file, header in sorted(exceptions):
-        if (root / file).is_file() and f"<{header}>" not in (root / file).read_text(errors="replace"):
-            faults.append(f"{file}: no longer includes <{header}>: take it off the exceptions")
+    faults = table_faults(order, allowed) + include_faults(root, allowed)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

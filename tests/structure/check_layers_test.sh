@@ -1,7 +1,7 @@
 #!/bin/sh
 # The layer check on small trees of its own: a clean tree passes; an include against the
 # direction, a folder missing from the table, a table that runs both ways, a system header
-# outside platform/ and an exception no longer used each fail, named.
+# outside platform/ each fail, named.
 set -u
 check=$1
 work=$(mktemp -d)
@@ -32,19 +32,14 @@ echo "$out" | grep -q 'low may include top, listed above it' || fail "two-way ta
 printf 'top: low\nlow:\n' >"$work/layers.txt"
 for header in unistd.h sys/stat.h signal.h termios.h; do
   printf '#include <%s>\n' "$header" >"$work/tree/top/b.cpp"
-  out=$(python3 "$check" "$work/layers.txt" "$work/tree" --no-exceptions) && fail "<$header> outside platform/ passed"
+  out=$(python3 "$check" "$work/layers.txt" "$work/tree") && fail "<$header> outside platform/ passed"
   echo "$out" | grep -q "^top/b.cpp:1: top/ includes <$header>" || fail "<$header> not named: $out"
 done
 printf '#include <vector>\n#include <sys_thing.h>\n' >"$work/tree/top/b.cpp"
-out=$(python3 "$check" "$work/layers.txt" "$work/tree" --no-exceptions) || fail "a standard header refused: $out"
+out=$(python3 "$check" "$work/layers.txt" "$work/tree") || fail "a standard header refused: $out"
 mkdir -p "$work/tree/platform"
 printf 'platform:\ntop: low\nlow:\n' >"$work/layers.txt"
 printf '#include <unistd.h>\n#include <sys/wait.h>\n' >"$work/tree/platform/p.cpp"
 printf '#include <unistd.h>\n' >"$work/tree/tests/t.cpp"
-out=$(python3 "$check" "$work/layers.txt" "$work/tree" --no-exceptions) || fail "system headers in platform/ or tests/ refused: $out"
-mkdir -p "$work/tree/tools"
-printf 'platform:\ntools:\ntop: low\nlow:\n' >"$work/layers.txt"
-printf '#include <vector>\n' >"$work/tree/tools/grading.cpp"
-out=$(python3 "$check" "$work/layers.txt" "$work/tree") && fail "an exception of no use passed"
-echo "$out" | grep -q '^tools/grading.cpp: no longer includes <dirent.h>' || fail "an exception of no use not named: $out"
+out=$(python3 "$check" "$work/layers.txt" "$work/tree") || fail "system headers in platform/ or tests/ refused: $out"
 echo "layer check: all cases as expected"

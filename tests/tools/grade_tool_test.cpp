@@ -14,11 +14,15 @@
 #include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "assembler/passes.h"
+#include "assembler/assembler.h"
+#include "tests/assembler/assemble_files.h"
 #include "machine/machine.h"
 #include "formats/object_image.h"
 #include "tests/platform/test_dir.h"
@@ -141,16 +145,12 @@ class GradeTool : public ::testing::Test {
 uint64_t ReferenceCount(const std::string& source, const std::map<std::string, uint16_t>& inputs) {
   testing_support::ScratchDir scratch;
   testing_support::WriteBytes(scratch.path / "R.TRK", source);
-  assembler::AssemblerState s;
-  EXPECT_EQ(assembler::AssembleProgram(s, scratch / "R"), 0);
+  assembler::Assembly s;
+  EXPECT_EQ(assembler_check::AssembleFiles(scratch / "R", s), 0);
   machine::MachineState m;
   EXPECT_EQ(formats::ReadObjectImage(scratch / "R.OBJ", m.Memory), 0);
   machine::ResetRegisters(m);
-  for (const auto& [label, value] : inputs) {
-    std::string name = label;
-    name.resize(8, ' ');
-    m.Memory[s.SymbolTable[s.FirstEntry.at(name)].Value] = value;
-  }
+  for (const auto& [label, value] : inputs) m.Memory[assembler::SymbolValue(s, label).value()] = value;
   uint64_t executed = 0;
   while (!m.Halted && executed < 100000) {
     machine::ExecuteInstruction(m);
@@ -449,8 +449,39 @@ std::string EndlessMult() {
 
 }  // namespace
 
+namespace {
+
+// The processes whose parent is `pid`, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    // pid (comm) state ppid ...: the name may hold blanks, so the fields start after its ")".
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    if (fields >> state >> parent && parent == pid) children.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return children;
+}
+
+// A process that has not ended (a zombie has).
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+}
+
+}  // namespace
+
 // Grading ended from outside (Ctrl-C, a scheduler's time limit) takes its grader processes
-// with it and leaves no scratch folder behind.
+// with it and leaves nothing behind in the temporary folder.
 TEST_F(GradeTool, AnInterruptedGradingLeavesNothingBehind) {
   for (int i = 0; i < 3; ++i) Student("lento" + std::to_string(i), "MULT.TRK", EndlessMult());
   testing_support::WriteBytes(dir.path / "LARGO.CAS", "programa MULT\npasos 100000000000\ncaso \"x\" X=1 Y=1 espera P=1\n");
@@ -466,28 +497,31 @@ TEST_F(GradeTool, AnInterruptedGradingLeavesNothingBehind) {
             "clase/lento2", static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Every grader has its scratch folder and is at work.
+    // Every grader is at work: the parent has its three processes.
     // The waits are bounded by the clock, not by a count of tries: on a loaded machine each
-    // look at the folder may itself take milliseconds.
+    // look may itself take milliseconds.
     const auto patience = std::chrono::seconds(120);
-    size_t scratch = 0;
+    std::vector<pid_t> graders;
     for (const auto start = std::chrono::steady_clock::now();
-         scratch < 3 && std::chrono::steady_clock::now() - start < patience;) {
-      scratch = static_cast<size_t>(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()));
-      if (scratch < 3) usleep(1000);
+         graders.size() < 3 && std::chrono::steady_clock::now() - start < patience;) {
+      graders = ChildrenOf(pid);
+      if (graders.size() < 3) usleep(1000);
     }
-    ASSERT_EQ(scratch, 3u);
+    ASSERT_EQ(graders.size(), 3u);
     kill(pid, sig);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    // The graders end with their parent; each removes its folder as it goes.
-    bool empty = false;
+    // The graders end with their parent, and leave nothing in the temporary folder.
+    bool ended = false;
     for (const auto start = std::chrono::steady_clock::now();
-         !empty && std::chrono::steady_clock::now() - start < patience;) {
-      empty = fs::is_empty(tmp);
-      if (!empty) usleep(1000);
+         !ended && std::chrono::steady_clock::now() - start < patience;) {
+      ended = true;
+      for (const pid_t g : graders) ended = ended && !Running(g);
+      if (!ended) usleep(1000);
     }
+    EXPECT_TRUE(ended) << sig << ": a grader outlived its parent";
+    const bool empty = fs::is_empty(tmp);
     std::string left;
     for (const auto& e : fs::recursive_directory_iterator(tmp)) left += e.path().string() + " ";
     EXPECT_TRUE(empty) << sig << ": " << left;

@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "assembler/passes.h"
+#include "assembler/assembler.h"
+#include "tests/assembler/assemble_files.h"
 #include "machine/machine.h"
 #include "machine/word_text.h"
 #include "tests/platform/test_dir.h"
@@ -558,12 +559,12 @@ std::map<std::string, std::string> FolderContents(const fs::path& folder) {
 std::map<std::string, size_t> ReferenceSymbols(const std::string& sourceText) {
   testing_support::ScratchDir scratch;
   testing_support::WriteBytes(scratch.path / "R.TRK", sourceText);
-  assembler::AssemblerState s;
-  EXPECT_EQ(assembler::AssembleProgram(s, scratch / "R"), 0);
+  assembler::Assembly s;
+  EXPECT_EQ(assembler_check::AssembleFiles(scratch / "R", s), 0);
   EXPECT_TRUE(s.Errors.empty());
   std::map<std::string, size_t> symbols;
-  for (const auto& e : s.SymbolTable) {
-    if (e.Defined) symbols[e.Name.substr(0, e.Name.find(' '))] = e.Value;
+  for (const auto& e : s.Symbols) {
+    if (e.Defined) symbols[e.Name] = e.Value;
   }
   return symbols;
 }
