@@ -30,6 +30,7 @@ void ReplayForRecord(MachineState& start, uint64_t count, Engine& e) {
   e.lastWord = start.RI;
   e.lastCp = start.CPBefore;
   e.lastAcBefore = start.ACBefore;
+  e.lastTaken = start.BranchTaken;
 }
 
 RunOutcome OutcomeOf(StretchEnd end) {
