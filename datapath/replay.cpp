@@ -12,8 +12,9 @@ using E = DataPathElement;
 // Where a box's value comes from.
 enum class From : uint8_t { None, ACBefore, AC, CPBefore, CPBeforeNext, CP, AddressField, RI, Operand };
 
-// Which BZ row a phase belongs to; every other operation has one.
-enum class When : uint8_t { Always, ZTrue, ZFalse };
+// Which BZ row a phase belongs to, by the branch the machine took; every other operation
+// has one.
+enum class When : uint8_t { Always, Taken, NotTaken };
 
 struct PhaseRow {
   uint8_t opCode;
@@ -61,9 +62,9 @@ const PhaseRow kRows[] = {
      {From::AC, From::AddressField, From::AddressField, From::RI, N}},
 
     // BZ: if Z then CP := a
-    {machine::kBZ, When::ZTrue, kEndCycleI1, {E::BusC, E::BusA, E::era, E::sri, E::ecp},
+    {machine::kBZ, When::Taken, kEndCycleI1, {E::BusC, E::BusA, E::era, E::sri, E::ecp},
      {From::AC, From::CP, From::AddressField, From::RI, N}},
-    {machine::kBZ, When::ZFalse, kEndCycleI1, {E::BusC, E::BusA, E::era, E::scp},
+    {machine::kBZ, When::NotTaken, kEndCycleI1, {E::BusC, E::BusA, E::era, E::scp},
      {From::AC, From::CP, From::CP, From::RI, N}},
 
     // CLR: AC := 0
@@ -99,8 +100,8 @@ std::vector<ReplayPhase> ReplayPhases(const machine::MachineState& m, uint8_t op
   if (opCode > machine::kLargestOpCode) return phases;
   for (const PhaseRow& row : kRows) {
     if (row.opCode != kAll && row.opCode != opCode) continue;
-    if (row.when == When::ZTrue && !m.Z) continue;
-    if (row.when == When::ZFalse && m.Z) continue;
+    if (row.when == When::Taken && !m.BranchTaken) continue;
+    if (row.when == When::NotTaken && m.BranchTaken) continue;
     ReplayPhase p;
     p.estado = row.estado;
     p.showInstruccion = !phases.empty();

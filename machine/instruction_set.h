@@ -62,9 +62,9 @@ constexpr Word12 MakeInstruction(uint8_t opCode, uint16_t address) {
 }
 constexpr uint16_t NextAddress(uint16_t cp) { return (cp + 1) & kAddressMask; }
 
-// The effect of each operation, written once: the reference step (ExecuteInstruction) and the
-// threaded engine's handlers both compute with these. `cell` is M[a] with all its bits; every
-// result is cut to the 12 bits of a word.
+// The effect of each operation on AC and memory, and whether a branch is taken. Perform below
+// is made of these. `cell` is M[a] with all its bits; every result is cut to the 12 bits of
+// a word.
 //
 //   ST   M[a] := AC              LD   AC := M[a]
 //   ADD  AC := AC + M[a]         BR   CP := a
@@ -87,5 +87,37 @@ constexpr Word12 StoredWord(uint32_t ac) { return static_cast<Word12>(ac); }
 constexpr bool BranchTaken(uint8_t opCode, bool z) { return opCode == kBR || (opCode == kBZ && z); }
 // Where HALT leaves CP.
 constexpr uint16_t kCPAfterHalt = 0;
+
+// One instruction of operation kOp, fetched as `word` from `cp`, with AC in `ac` and Z in
+// `z`: the one body that every form of execution expands (the reference step, the threaded
+// engine's handlers and its loop over the cells). The form supplies the machine through
+// `core`, whose members keep its state wherever the form keeps it (a MachineState, the
+// registers of a handler, the locals of a loop):
+//   core.Read(a)                  M[a] with all its bits
+//   core.Write(a, w, next, ac)    M[a] := w, then on at `next` with `ac`
+//   core.Next(next, ac)           on at `next`, CP + 1 modulo 512, with `ac`
+//   core.Branch(a, ac)            a taken branch: on at `a` with `ac`
+//   core.Halt(cp, ac)             stopped, with CP := `cp`
+// and Perform gives back what they give. AC goes on uncut where the operation leaves it
+// (ST, BR, BZ, HALT): a form whose AC may be wider than a word cuts it after the step.
+template <uint8_t kOp, class Core>
+[[gnu::always_inline]] inline auto Perform(Core& core, uint32_t cp, uint32_t word, uint32_t ac,
+                                           bool z) {
+  const uint32_t a = AddressOf(static_cast<uint16_t>(word));
+  const uint32_t next = NextAddress(static_cast<uint16_t>(cp));
+  if constexpr (kOp == kST) {
+    return core.Write(a, StoredWord(ac), next, ac);
+  } else if constexpr (kOp == kLD || kOp == kADD) {
+    return core.Next(next, AcAfter(kOp, ac, core.Read(a)));
+  } else if constexpr (kOp == kBR || kOp == kBZ) {
+    if (BranchTaken(kOp, z)) return core.Branch(a, ac);
+    return core.Next(next, ac);
+  } else if constexpr (kOp == kCLR || kOp == kDEC) {  // they take no operand from memory
+    return core.Next(next, AcAfter(kOp, ac, 0));
+  } else {
+    static_assert(kOp == kHALT);
+    return core.Halt(kCPAfterHalt, ac);
+  }
+}
 
 }  // namespace machine

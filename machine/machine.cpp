@@ -6,19 +6,26 @@ namespace {
 
 MachineState gMachine;
 
-// One operation, known when compiled, so that each case of the step below folds to the few
-// operations its effect needs.
-template <uint8_t kOp>
-void Apply(MachineState& m, uint16_t a) {
-  if constexpr (kOp == kST) m.Memory[a] = StoredWord(m.AC);
-  m.AC = static_cast<uint16_t>(AcAfter(kOp, m.AC, m.Memory[a]));
-  if constexpr (kOp == kHALT) {
-    m.Halted = true;
-    m.CP = kCPAfterHalt;
-  } else {
-    m.CP = BranchTaken(kOp, m.Z) ? a : NextAddress(m.CP);
+// The machine as the reference step keeps it: in the MachineState itself.
+struct ReferenceCore {
+  MachineState& m;
+  uint32_t Read(uint32_t a) const { return m.Memory[a]; }
+  void Write(uint32_t a, Word12 w, uint32_t next, uint32_t ac) {
+    m.Memory[a] = w;
+    Next(next, ac);
   }
-}
+  void Next(uint32_t next, uint32_t ac) { GoOn(next, ac, false); }
+  void Branch(uint32_t a, uint32_t ac) { GoOn(a, ac, true); }
+  void Halt(uint32_t cp, uint32_t ac) {
+    GoOn(cp, ac, false);
+    m.Halted = true;
+  }
+  void GoOn(uint32_t cp, uint32_t ac, bool taken) {
+    m.CP = static_cast<uint16_t>(cp);
+    m.AC = static_cast<uint16_t>(ac);
+    m.BranchTaken = taken;
+  }
+};
 
 }  // namespace
 
@@ -34,18 +41,20 @@ void ResetRegisters(MachineState& m) {
 
 void ExecuteInstruction(MachineState& m) {
   const uint16_t w = m.Memory[m.CP];
-  const uint16_t a = AddressOf(w);
   m.OpCode = OpCodeOf(w);
-  m.AddressField = a;
+  m.AddressField = AddressOf(w);
   m.ACBefore = m.AC;
   m.RI = w;
   m.CPBefore = m.CP;
+  ReferenceCore core{m};
   switch (m.OpCode) {
-#define TARKINO_APPLY(name, code, kind) \
-  case k##name: Apply<k##name>(m, a); break;
-    TARKINO_OPERATIONS(TARKINO_APPLY)
-#undef TARKINO_APPLY
+#define TARKINO_PERFORM(name, code, kind) \
+  case k##name: Perform<k##name>(core, m.CP, w, m.AC, m.Z); break;
+    TARKINO_OPERATIONS(TARKINO_PERFORM)
+#undef TARKINO_PERFORM
   }
+  // AC as a word, whatever was put into it by hand, and Z from it, after every operation.
+  m.AC &= kWordMask;
   m.Z = m.AC == 0;
 }
 

@@ -20,6 +20,7 @@ struct MachineState {
   uint16_t RI = 0;  // the cell as fetched, all 16 bits
   uint16_t CPBefore = 0;
   uint16_t ACBefore = 0;
+  bool BranchTaken = false;  // a BR, or a BZ that found Z true
 };
 
 // The one machine of the program.

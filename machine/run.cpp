@@ -30,6 +30,7 @@ void ReplayForRecord(MachineState& start, uint64_t count, Engine& e) {
   e.lastWord = start.RI;
   e.lastCp = start.CPBefore;
   e.lastAcBefore = start.ACBefore;
+  e.lastTaken = start.BranchTaken;
 }
 
 RunOutcome OutcomeOf(StretchEnd end) {
@@ -65,6 +66,12 @@ RunResult Run(MachineState& m, const RunControl& control) {
   MachineState copy;
   RunOutcome outcome;
   while (true) {
+    // At the stop address the run has reached it, whatever the poll would say: the engine
+    // holds the record here (from the first instruction or from a spent stretch).
+    if (control.stopAddress && e.cp == *control.stopAddress) {
+      outcome = RunOutcome::ReachedAddress;
+      break;
+    }
     if (executed >= nextPoll) {
       if (control.poll(control.pollContext, executed)) {
         outcome = RunOutcome::Interrupted;

@@ -24,7 +24,9 @@ using RunPoll = bool (*)(void* context, uint64_t executed);
 constexpr uint64_t kDefaultPollEvery = uint64_t{1} << 18;
 
 struct RunControl {
-  std::optional<uint16_t> stopAddress;  // tested before every instruction, the first included
+  // Tested before every instruction, the first included, and before the poll: a run at the
+  // stop address has reached it, however the poll would answer.
+  std::optional<uint16_t> stopAddress;
   RunPoll poll = nullptr;
   void* pollContext = nullptr;
   uint64_t pollEvery = kDefaultPollEvery;

@@ -14,19 +14,21 @@ void Leave(Engine* e, StretchEnd end, uint32_t cp, uint32_t ac, int64_t left) {
   e->left = left;
 }
 
-void Spend(Engine* e, uint32_t cellAndWord, uint32_t acBefore, uint32_t ac, uint32_t next,
+void Spend(Engine* e, uint32_t record, uint32_t acBefore, uint32_t ac, uint32_t next,
              int64_t left) {
-  e->lastWord = static_cast<uint16_t>(cellAndWord);
-  e->lastCp = static_cast<uint16_t>(cellAndWord >> 16);
+  e->lastWord = static_cast<uint16_t>(record);
+  e->lastCp = static_cast<uint16_t>((record & ~kTakenBit) >> 16);
   e->lastAcBefore = static_cast<uint16_t>(acBefore);
+  e->lastTaken = (record & kTakenBit) != 0;
   return Leave(e, StretchEnd::Spent, next, ac, left);
 }
 
-void Halt(Engine* e, uint32_t cell, uint32_t ac, int64_t limit) {
+void Halt(Engine* e, uint32_t cell, uint32_t cp, uint32_t ac, int64_t limit) {
   e->lastWord = e->mem[cell];
   e->lastCp = static_cast<uint16_t>(cell);
   e->lastAcBefore = static_cast<uint16_t>(ac);
-  return Leave(e, StretchEnd::Halted, 0, ac, limit - cell - 1);
+  e->lastTaken = false;
+  return Leave(e, StretchEnd::Halted, cp, ac, limit - cell - 1);
 }
 
 // The handlers' own paths: the cells' loop has no handlers.
@@ -46,8 +48,7 @@ void StoreIntoMarkedCell(Engine* e, uint32_t cell, uint32_t word, uint32_t ac,
     e->handlers[a] = HandlerFor(a, ac);
   }
   // Then on as the ST itself would have gone.
-  if (cell == kMemoryWords - 1) return Jump(e, cell, word, ac, ac, limit, 0);
-  TARKINO_GO_ON(e->handlers[cell + 1]);
+  return GoOn(e, cell, word, ac, ac, limit, NextAddress(static_cast<uint16_t>(cell)));
 }
 
 void CompareWithSaved(Engine* e, uint32_t ac, int64_t limit, Handler plain) {
@@ -78,12 +79,11 @@ using threaded::WatchedHandlerFor;
 #if TARKINO_CELL_LOOP
 namespace {
 
-// The marks of a cell in the cells' loop, above the 16 bits of its word: any of them sends
+// The marks of a cell in the cells' loop, above the 16 bits of its word: either of them sends
 // the cell on the loop's slow path.
 constexpr uint32_t kStopMark = uint32_t{kStopCell} << 16;
 constexpr uint32_t kWatchMark = uint32_t{kWatchedCell} << 16;
-constexpr uint32_t kEndMark = uint32_t{8} << 16;  // the cell past the last
-constexpr uint32_t kCellMarks = kStopMark | kWatchMark | kEndMark;
+constexpr uint32_t kCellMarks = kStopMark | kWatchMark;
 constexpr uint32_t kCellWord = 0xFFFF;
 
 uint32_t MarksOf(uint8_t kind) { return static_cast<uint32_t>(kind & (kStopCell | kWatchedCell)) << 16; }
@@ -97,40 +97,84 @@ bool MemoryAsSaved(const Engine& e) {
   return true;
 }
 
+// The machine as the cells' loop keeps it: CP, AC and the budget in the loop's locals, memory
+// with its marks in `cells`. Each way on gives whether the loop goes on.
+struct CellCore {
+  Engine& e;
+  uint32_t* cells;
+  uint32_t& cp;
+  uint32_t& ac;
+  int64_t& limit;
+  StretchEnd& end;
+  uint32_t& next;  // CP after a spent budget or a HALT
+  bool& taken;     // and whether a taken branch spent it
+
+  // The marks above the word are cut with the rest of the sum.
+  uint32_t Read(uint32_t a) const { return cells[a]; }
+  // The marks stay; `a` is marked written since the save.
+  bool Write(uint32_t a, Word12 w, uint32_t to, uint32_t acAfter) {
+    const uint8_t kind = e.kind[a];
+    cells[a] = w | MarksOf(kind);
+    if ((kind & kWritten) == 0) [[unlikely]] {
+      e.written[e.writtenCount++] = static_cast<uint16_t>(a);
+      e.kind[a] = kind | kWritten;
+    }
+    return Next(to, acAfter);
+  }
+  // The step from the last cell to the first is counted like a taken branch.
+  bool Next(uint32_t to, uint32_t acAfter) {
+    ac = acAfter;
+    if (to == 0) [[unlikely]] return Leap(0, false);
+    cp = to;
+    return true;
+  }
+  bool Branch(uint32_t a, uint32_t acAfter) {
+    ac = acAfter;
+    return Leap(a, true);
+  }
+  bool Halt(uint32_t cpAfter, uint32_t acAfter) {
+    ac = acAfter;
+    next = cpAfter;
+    end = StretchEnd::Halted;
+    return false;
+  }
+  // Leaves the straight run of cells that began where `limit` was last moved on; only here
+  // is the budget counted.
+  bool Leap(uint32_t to, bool branch) {
+    limit -= cp + 1;
+    if (limit > 0) [[likely]] {
+      limit += to;
+      cp = to;
+      return true;
+    }
+    next = to;
+    taken = branch;
+    end = StretchEnd::Spent;
+    return false;
+  }
+};
+
 // A stretch as one loop over the cells, with CP, AC and the budget in locals: where a call
 // costs much more than a jump (WebAssembly, which has no sure tail calls), a call per
-// instruction would cost most of the speed. The effects, the marks of written cells, the
-// ends at the stop and the watched cell and the counting of the budget are the handlers'.
-// A plain cell costs a load, a test and the operation; the stop, the watched cell and the
-// step past the last cell are found by their marks.
+// instruction would cost most of the speed. The marks of written cells, the ends at the stop
+// and the watched cell and the counting of the budget are the handlers'. A plain cell costs
+// a load, a test and the operation; the stop and the watched cell are found by their marks.
 void RunCells(Engine& e, uint64_t budget) {
-  uint32_t* const cells = e.cells.data();
   uint32_t cp = e.cp;
   uint32_t ac = e.ac;
   int64_t limit = static_cast<int64_t>(budget) + cp;
   // A state saved right here is not a repeat of itself.
   bool justSaved = e.freshWatch && cp == e.watchCell;
   e.freshWatch = false;
-  StretchEnd end;
+  StretchEnd end = StretchEnd::Spent;
   uint32_t word = 0;
   uint32_t acBefore = 0;
   uint32_t next = 0;
+  bool taken = false;
+  CellCore core{e, e.cells.data(), cp, ac, limit, end, next, taken};
   while (true) {
-    uint32_t cell = cells[cp];
+    uint32_t cell = core.cells[cp];
     if (cell > kCellWord) [[unlikely]] {
-      if ((cell & kEndMark) != 0) {
-        // The step from the last cell to the first, counted like a taken branch; `word` and
-        // `acBefore` are still those of the last cell's instruction.
-        cp = kMemoryWords - 1;
-        next = 0;
-        limit -= kMemoryWords;
-        if (limit <= 0) {
-          end = StretchEnd::Spent;
-          break;
-        }
-        cp = 0;
-        continue;
-      }
       if ((cell & kStopMark) != 0) {
         end = StretchEnd::ReachedAddress;
         break;
@@ -143,66 +187,25 @@ void RunCells(Engine& e, uint64_t budget) {
     }
     justSaved = false;
     word = cell;
-    const uint32_t a = AddressOf(static_cast<uint16_t>(word));
     acBefore = ac;
+    bool on = false;
     switch (OpCodeOf(static_cast<uint16_t>(word))) {
-      case kST: {  // the marks stay; a is marked written since the save
-        const uint8_t kind = e.kind[a];
-        cells[a] = StoredWord(ac) | MarksOf(kind);
-        if ((kind & kWritten) == 0) [[unlikely]] {
-          e.written[e.writtenCount++] = static_cast<uint16_t>(a);
-          e.kind[a] = kind | kWritten;
-        }
-        ++cp;
-        continue;
-      }
-      case kBZ:
-        if (!BranchTaken(kBZ, ac == 0)) {
-          ++cp;
-          continue;
-        }
-        [[fallthrough]];
-      case kBR:
-        // A taken branch: the budget is counted.
-        next = a;
-        limit -= cp + 1;
-        if (limit > 0) [[likely]] {
-          limit += next;
-          cp = next;
-          continue;
-        }
-        end = StretchEnd::Spent;
-        break;
-      case kLD:
-        ac = AcAfter(kLD, ac, cells[a]);
-        ++cp;
-        continue;
-      case kADD:
-        ac = AcAfter(kADD, ac, cells[a]);
-        ++cp;
-        continue;
-      case kCLR:
-        ac = AcAfter(kCLR, ac, 0);
-        ++cp;
-        continue;
-      case kDEC:
-        ac = AcAfter(kDEC, ac, 0);
-        ++cp;
-        continue;
-      case kHALT:
-      default:
-        end = StretchEnd::Halted;
-        break;
+#define TARKINO_PERFORM(name, code, kind) \
+  case k##name: on = Perform<k##name>(core, cp, word, ac, ac == 0); break;
+      TARKINO_OPERATIONS(TARKINO_PERFORM)
+#undef TARKINO_PERFORM
     }
-    break;  // spent at a branch, or halted
+    if (!on) break;  // spent, or halted
   }
   for (uint32_t i = 0; i < e.writtenCount; ++i) {
     const uint16_t a = e.written[i];
-    e.mem[a] = static_cast<Word12>(cells[a]);
+    e.mem[a] = static_cast<Word12>(core.cells[a]);
   }
   switch (end) {
-    case StretchEnd::Halted: return threaded::Halt(&e, cp, ac, limit);
-    case StretchEnd::Spent: return threaded::Spend(&e, cp << 16 | word, acBefore, ac, next, limit);
+    case StretchEnd::Halted: return threaded::Halt(&e, cp, next, ac, limit);
+    case StretchEnd::Spent:
+      return threaded::Spend(&e, cp << 16 | word | (taken ? threaded::kTakenBit : 0), acBefore,
+                             ac, next, limit);
     case StretchEnd::ReachedAddress:
     case StretchEnd::Repeated: break;
   }
@@ -236,7 +239,6 @@ void LoadEngine(Engine& e, const MachineState& m, std::optional<uint16_t> stop) 
 #if TARKINO_CELL_LOOP
   for (uint32_t a = 0; a < kMemoryWords; ++a) e.cells[a] = e.mem[a];
   if (stop) MarkCell(e, *stop);
-  e.cells[kMemoryWords] = kEndMark;
 #endif
   e.watchCell = kNoCell;
   e.watchAc = 0;
@@ -250,6 +252,7 @@ void LoadEngine(Engine& e, const MachineState& m, std::optional<uint16_t> stop) 
   e.lastWord = m.RI;
   e.lastCp = m.CPBefore;
   e.lastAcBefore = m.ACBefore;
+  e.lastTaken = m.BranchTaken;
 }
 
 Stretch RunStretch(Engine& e, uint64_t budget) {
@@ -314,6 +317,7 @@ void StoreEngine(const Engine& e, MachineState& m) {
   m.AddressField = AddressOf(e.lastWord);
   m.CPBefore = e.lastCp;
   m.ACBefore = e.lastAcBefore;
+  m.BranchTaken = e.lastTaken;
 }
 
 void StoreSavedState(const Engine& e, MachineState& m) {

@@ -72,10 +72,10 @@ struct Engine {
   std::array<uint16_t, kMemoryWords> written;
   // Only the cells' loop uses this, but every form has it, so that the engine is laid out
   // alike wherever this header is read. The loop reads memory from here during a stretch:
-  // each word with the marks of its cell above its 16 bits, and one cell past the last that
-  // is marked as the end of memory; so a plain cell costs one load and one test before its
-  // operation. The cells written in a stretch go back into `mem` when it ends.
-  std::array<uint32_t, kMemoryWords + 1> cells;
+  // each word with the marks of its cell above its 16 bits, so a plain cell costs one load
+  // and one test before its operation. The cells written in a stretch go back into `mem`
+  // when it ends.
+  std::array<uint32_t, kMemoryWords> cells;
   uint32_t writtenCount;
   uint16_t stop;       // kNoCell without a stop address
   uint16_t watchCell;  // kNoCell while nothing is saved
@@ -94,6 +94,7 @@ struct Engine {
   uint16_t lastWord;
   uint16_t lastCp;
   uint16_t lastAcBefore;
+  bool lastTaken;
 };
 
 // Takes memory, CP, AC and the record of the last instruction from `m`. The run must begin

@@ -53,10 +53,13 @@ inline Handler WatchedHandlerFor(uint32_t cell, uint32_t word) {
 // The ways out of a stretch and the rare paths, in threaded_engine.cpp.
 [[gnu::cold]] void Leave(Engine* e, StretchEnd end, uint32_t cp, uint32_t ac, int64_t left);
 // The budget is spent after the instruction `word` at `cell`, given as `word` + 65536 `cell`
-// (so that every argument goes in a register); `next` is the new CP.
-[[gnu::cold]] void Spend(Engine* e, uint32_t cellAndWord, uint32_t acBefore, uint32_t ac,
+// + 2^31 if it was a taken branch (so that every argument goes in a register); `next` is the
+// new CP.
+constexpr uint32_t kTakenBit = uint32_t{1} << 31;
+[[gnu::cold]] void Spend(Engine* e, uint32_t record, uint32_t acBefore, uint32_t ac,
                            uint32_t next, int64_t left);
-[[gnu::cold]] void Halt(Engine* e, uint32_t cell, uint32_t ac, int64_t limit);
+// The HALT at `cell` has stopped the machine with CP := `cp`.
+[[gnu::cold]] void Halt(Engine* e, uint32_t cell, uint32_t cp, uint32_t ac, int64_t limit);
 // The rest of an ST at `cell` into a cell that is not simply written: written for the first
 // time since the save, the stop address or the watched cell.
 void StoreIntoMarkedCell(Engine* e, uint32_t cell, uint32_t word, uint32_t ac,
@@ -82,49 +85,61 @@ inline void Pause(Engine* e, Handler next, uint32_t ac, int64_t limit) {
 // after a taken branch, to 0 after the last cell. Only here is the budget counted.
 [[gnu::always_inline]] inline void Jump(Engine* e, uint32_t cell, uint32_t word,
                                           uint32_t acBefore, uint32_t ac, int64_t limit,
-                                          uint32_t next) {
+                                          uint32_t next, bool taken) {
   limit -= cell + 1;
-  if (limit <= 0) [[unlikely]] return Spend(e, cell << 16 | word, acBefore, ac, next, limit);
+  if (limit <= 0) [[unlikely]] {
+    return Spend(e, cell << 16 | word | (taken ? kTakenBit : 0), acBefore, ac, next, limit);
+  }
   limit += next;
   TARKINO_GO_ON(e->handlers[next]);
 }
 
-// The instruction at `cell`, by the effects of the instruction set, then the next one. Z is
-// not kept: from the second instruction of a run on, Z always equals (AC = 0).
+// On from `cell` to the cell after it, `next`: the handler there, or round to cell 0, which
+// leaves the straight run.
+[[gnu::always_inline]] inline void GoOn(Engine* e, uint32_t cell, uint32_t word,
+                                          uint32_t acBefore, uint32_t ac, int64_t limit,
+                                          uint32_t next) {
+  if (next == 0) return Jump(e, cell, word, acBefore, ac, limit, 0, false);
+  TARKINO_GO_ON(e->handlers[next]);
+}
+
+// The machine as a handler keeps it: memory and the handlers in the engine, AC and the
+// budget in registers, CP in the handler itself. Z is not kept: from the second instruction
+// of a run on, Z always equals (AC = 0).
+template <uint32_t kCell>
+struct HandlerCore {
+  Engine* e;
+  uint32_t word;
+  uint32_t acBefore;
+  int64_t limit;
+
+  [[gnu::always_inline]] uint32_t Read(uint32_t a) const { return e->mem[a]; }
+  // The handler of `a` is chosen anew for the word written.
+  [[gnu::always_inline]] void Write(uint32_t a, Word12 w, uint32_t next, uint32_t ac) {
+    e->mem[a] = w;
+    if (e->kind[a] != kWritten) [[unlikely]] {
+      return StoreIntoMarkedCell(e, kCell, word, ac, limit);
+    }
+    e->handlers[a] = HandlerFor(a, w);
+    return Next(next, ac);
+  }
+  [[gnu::always_inline]] void Next(uint32_t next, uint32_t ac) {
+    return GoOn(e, kCell, word, acBefore, ac, limit, next);
+  }
+  [[gnu::always_inline]] void Branch(uint32_t a, uint32_t ac) {
+    return Jump(e, kCell, word, acBefore, ac, limit, a, true);
+  }
+  [[gnu::always_inline]] void Halt(uint32_t cp, uint32_t ac) {
+    return threaded::Halt(e, kCell, cp, ac, limit);
+  }
+};
+
+// The instruction at `cell`, then the next one.
 template <uint32_t kCell, uint8_t kOp>
 [[gnu::always_inline]] inline void Step(Engine* e, uint32_t ac, int64_t limit) {
   const uint32_t word = e->mem[kCell];
-  const uint32_t a = AddressOf(static_cast<uint16_t>(word));
-  const uint32_t acBefore = ac;
-  switch (kOp) {
-    case kST:  // and the handler of a is chosen anew for the word written
-      e->mem[a] = StoredWord(ac);
-      if (e->kind[a] != kWritten) [[unlikely]] {
-        return StoreIntoMarkedCell(e, kCell, word, ac, limit);
-      }
-      e->handlers[a] = HandlerFor(a, ac);
-      break;
-    case kBR:
-    case kBZ:
-      if (BranchTaken(kOp, ac == 0)) return Jump(e, kCell, word, ac, ac, limit, a);
-      break;
-    case kLD:
-    case kADD:
-      ac = AcAfter(kOp, ac, e->mem[a]);
-      break;
-    case kCLR:
-    case kDEC:  // they take no operand from memory
-      ac = AcAfter(kOp, ac, 0);
-      break;
-    case kHALT:
-    default:
-      return Halt(e, kCell, ac, limit);
-  }
-  if constexpr (kCell == kMemoryWords - 1) {
-    return Jump(e, kCell, word, acBefore, ac, limit, 0);
-  } else {
-    TARKINO_GO_ON(e->handlers[kCell + 1]);
-  }
+  HandlerCore<kCell> core{e, word, ac, limit};
+  return Perform<kOp>(core, kCell, word, ac, ac == 0);
 }
 
 template <uint32_t kCell, uint8_t kOp>

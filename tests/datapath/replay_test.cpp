@@ -91,12 +91,18 @@ std::vector<Scenario> Scenarios() {
         {"Fin ciclo Io", kFetch, {"0003", "000", "777", "4400", "4400"}},
         {"Fin ciclo I1", {E::BusC, E::BusA, E::era, E::scp}, {"0003", "000", "000", "4400", "-"}}}},
       // AC set to 0 from the keyboard after a non-zero result: the BZ tests the old Z and goes
-      // on, but the row follows Z after it; the CP box still tells where it went.
-      {"BZ after AC was changed by hand",
+      // on, and is drawn going on, although Z is true after it.
+      {"BZ after AC was set to 0 by hand, not taken",
        {.cp = 020, .cell = MakeInstruction(machine::kBZ, 0400), .ac = 0, .z = false},
        {{antes, {}, {"0000", "020", "020", "-", "-"}},
         {"Fin ciclo Io", kFetch, {"0000", "021", "020", "4400", "4400"}},
-        {"Fin ciclo I1", {E::BusC, E::BusA, E::era, E::sri, E::ecp}, {"0000", "021", "400", "4400", "-"}}}},
+        {"Fin ciclo I1", {E::BusC, E::BusA, E::era, E::scp}, {"0000", "021", "021", "4400", "-"}}}},
+      // And the other way: AC set from 0 to 5 by hand, Z still true: the BZ is taken.
+      {"BZ after AC was set from 0 by hand, taken",
+       {.cp = 020, .cell = MakeInstruction(machine::kBZ, 0400), .ac = 5, .z = true},
+       {{antes, {}, {"0005", "020", "020", "-", "-"}},
+        {"Fin ciclo Io", kFetch, {"0005", "021", "020", "4400", "4400"}},
+        {"Fin ciclo I1", {E::BusC, E::BusA, E::era, E::sri, E::ecp}, {"0005", "400", "400", "4400", "-"}}}},
       {"CLR at 777",
        {.cp = 0777, .cell = MakeInstruction(machine::kCLR, 0), .ac = 7, .z = false},
        {{antes, {}, {"0007", "777", "777", "-", "-"}},

@@ -23,6 +23,7 @@ struct Case {
   uint16_t operandAddress, operand;
   uint16_t wantCp, wantAc;
   bool wantZ, wantHalted;
+  bool wantTaken = false;  // the record: a BR, or a BZ that found Z true
 };
 
 class Execute : public ::testing::TestWithParam<Case> {};
@@ -42,6 +43,7 @@ TEST_P(Execute, GivesRegistersAndFlags) {
   EXPECT_EQ(m.CPBefore, c.cp);
   EXPECT_EQ(m.ACBefore, c.ac);
   EXPECT_EQ(m.RI, c.instruction);
+  EXPECT_EQ(m.BranchTaken, c.wantTaken);
 }
 
 using machine::kADD, machine::kLD, machine::kST, machine::kBR, machine::kBZ, machine::kCLR,
@@ -54,11 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DecOfZeroIsAllOnes", 10, 0, true, MakeInstruction(kDEC, 0), 0, 0, 11, 4095, false, false},
         Case{"LastAddressWrapsToZero", 511, 5, false, MakeInstruction(kCLR, 0), 0, 0, 0, 0, true, false},
         Case{"BzNotTakenWhenZFalse", 7, 3, false, MakeInstruction(kBZ, 100), 100, 0, 8, 3, false, false},
-        Case{"BzTakenWhenZTrue", 7, 0, true, MakeInstruction(kBZ, 100), 100, 0, 100, 0, true, false},
+        Case{"BzTakenWhenZTrue", 7, 0, true, MakeInstruction(kBZ, 100), 100, 0, 100, 0, true, false, true},
         // BZ tests the Z left behind, not the AC: a stale Z after AC was set by hand.
-        Case{"BzUsesStaleZ", 7, 9, true, MakeInstruction(kBZ, 100), 100, 0, 100, 9, false, false},
+        Case{"BzUsesStaleZ", 7, 9, true, MakeInstruction(kBZ, 100), 100, 0, 100, 9, false, false, true},
+        // AC set to 0 by hand, Z still false: not taken, though Z is true after it.
+        Case{"BzUsesStaleZFalse", 7, 0, false, MakeInstruction(kBZ, 100), 100, 0, 8, 0, true, false, false},
+        // At the last cell a BZ to 0 ends at CP 0 either way; only the record tells.
+        Case{"BzToZeroFromLastCellTaken", 511, 0, true, MakeInstruction(kBZ, 0), 0, 0, 0, 0, true, false, true},
+        Case{"BzToZeroFromLastCellNotTaken", 511, 3, false, MakeInstruction(kBZ, 0), 0, 0, 0, 3, false, false, false},
         Case{"HaltSetsCpZeroKeepsAc", 30, 12, true, MakeInstruction(kHALT, 0), 0, 0, 0, 12, false, true},
-        Case{"BrRecomputesZ", 3, 0, false, MakeInstruction(kBR, 77), 77, 0, 77, 0, true, false},
+        Case{"BrRecomputesZ", 3, 0, false, MakeInstruction(kBR, 77), 77, 0, 77, 0, true, false, true},
         Case{"StRecomputesZ", 3, 5, true, MakeInstruction(kST, 40), 40, 0, 4, 5, false, false},
         Case{"LdKeepsLow12Bits", 0, 0, true, MakeInstruction(kLD, 50), 50, 0xF123, 1, 0x123, false, false},
         Case{"HighBitsOfCellIgnored", 0, 0, true, static_cast<uint16_t>(0xF000 | MakeInstruction(kCLR, 5)), 5, 0, 1, 0, true, false},

@@ -214,6 +214,7 @@ inline void ExpectSameRecord(const MachineState& got, const MachineState& want,
   EXPECT_EQ(got.RI, want.RI) << what;
   EXPECT_EQ(got.CPBefore, want.CPBefore) << what;
   EXPECT_EQ(got.ACBefore, want.ACBefore) << what;
+  EXPECT_EQ(got.BranchTaken, want.BranchTaken) << what;
 }
 
 inline void ExpectSameMachine(const MachineState& got, const MachineState& want,
