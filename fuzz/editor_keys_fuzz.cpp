@@ -60,10 +60,12 @@ void CheckEditor(const editor::Editor& e, const char* when) {
 }
 
 uint8_t (*gHeadlessReadKey)() = nullptr;
+// The editor of the input being run.
+editor::Editor gEditor;
 
 // Every key the editor reads is read here first.
 uint8_t CheckedReadKey() {
-  CheckEditor(editor::CurrentEditor(), "before a key");
+  CheckEditor(gEditor, "before a key");
   ++gRun.keysChecked;
   return gHeadlessReadKey();
 }
@@ -122,16 +124,13 @@ TARKINO_FUZZ_ENTRY(FuzzEditorKeys) {
   platform::HeadlessWhenScriptEnds(TypeTheWayOut);
   platform::ClearFaults();
   toolkit::ResetToolkit();
-  program::ResetProgramNames();
-  program::ProgramName() = "P";
-  program::Flags().SourceExists = true;
+  program::Program edited;
+  edited.ProgramName = "P";
+  edited.flags.SourceExists = true;
   assembler::ResetAssembler();
-  editor::ResetEditor();
 
   ScriptKeys(keys);
-  editor::RunEditor();
-  program::ReleaseAllDynamicMemory();
+  editor::RunEditor(edited, gEditor);
   assembler::ResetAssembler();
-  editor::ResetEditor();
   return 0;
 }

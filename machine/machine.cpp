@@ -4,8 +4,6 @@
 namespace machine {
 namespace {
 
-MachineState gMachine;
-
 // One operation, known when compiled, so that each case of the step below folds to the few
 // operations its effect needs.
 template <uint8_t kOp>
@@ -21,8 +19,6 @@ void Apply(MachineState& m, uint16_t a) {
 }
 
 }  // namespace
-
-MachineState& Machine() { return gMachine; }
 
 void ResetMachine(MachineState& m) { m = MachineState{}; }
 

@@ -22,8 +22,6 @@ struct MachineState {
   uint16_t ACBefore = 0;
 };
 
-// The one machine of the program.
-MachineState& Machine();
 // Clears memory and every register: the machine of a program not yet loaded.
 void ResetMachine(MachineState& m);
 

@@ -1,29 +1,23 @@
-// The current program's name, the names of its three files, and what the checks found of them.
+// The program's name rule and the names of its three files.
 #pragma once
 
 #include <string>
 
+#include "program/program.h"
+
 namespace program {
 
-struct FileFlags {
-  bool SourceExists = false;  // the source file is there (the editor creates it when not)
-  bool IsAssembled = false;   // both the object image and the link map are there
-};
+// A name cut at its first ".".
+std::string CutAtDot(const std::string& name);
+// The first 8 characters of a cut name: the base of the three file names.
+std::string BaseOfName(const std::string& name);
 
-struct ProgramNameState {
-  std::string ProgramName;  // up to 12 characters as typed; no "." once cut
-  FileFlags flags;
-};
-void ResetProgramNames();
-
-FileFlags& Flags();
-std::string& ProgramName();
 // Cuts ProgramName at its first ".".
-void CutProgramName();
-// The first 8 characters of ProgramName: the base of the three file names.
-std::string BaseName();
-std::string SourceFileName();  // base + ".TRK"
-std::string ObjectFileName();  // base + ".OBJ"
-std::string LinkFileName();    // base + ".LNK"
+void CutProgramName(Program& p);
+// The base of p's three file names.
+std::string BaseName(const Program& p);
+std::string SourceFileName(const Program& p);  // base + ".TRK"
+std::string ObjectFileName(const Program& p);  // base + ".OBJ"
+std::string LinkFileName(const Program& p);    // base + ".LNK"
 
 }  // namespace program
