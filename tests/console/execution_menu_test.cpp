@@ -214,6 +214,82 @@ TEST_F(Menu, HaltShowsTheNoticeOnceAndRefusesTheRunCommands) {
   EXPECT_TRUE(gS->simulator.HaltNoticeShown);
 }
 
+// At a key of the menu, the panels' cells (characters and colours) as a drawing from the
+// simulator's state alone gives them; the console itself is left as it was. Keys read while
+// a box is open (a dialog, a notice) are not the menu's.
+struct PanelCheck {
+  uint8_t (*plainRead)() = nullptr;
+  int keys = 0;
+  std::vector<int> mismatchedAtKey;
+};
+PanelCheck gPanelCheck;
+
+bool SamePanelCells(const platform::ConsoleState& a, const platform::ConsoleState& b) {
+  auto same = [&](int firstColumn, int lastColumn, int row) {
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+      const size_t at = static_cast<size_t>(((row - 1) * platform::kColumns + (c - 1)) * 2);
+      if (a.page[at] != b.page[at] || a.page[at + 1] != b.page[at + 1]) return false;
+    }
+    return true;
+  };
+  for (int r = console::kExecutionFirstRow; r < console::kExecutionFirstRow + console::kExecutionRows; ++r) {
+    if (!same(2, 60, r)) return false;
+  }
+  for (int r = console::kMemoryFirstRow; r <= console::kMemoryLastRow; ++r) {
+    if (!same(63, 79, r)) return false;
+  }
+  return same(17, 47, 23);
+}
+
+bool ABoxIsOpen(const platform::ConsoleState& c) {
+  for (size_t at = 0; at + 1 < 2 * platform::kColumns * platform::kRows; at += 2) {
+    if (c.page[at] == 0xDA && c.page[at + 1] == 0x71) return true;
+  }
+  return false;
+}
+
+uint8_t ReadKeyCheckingPanels() {
+  const platform::ConsoleState shown = platform::Console();
+  if (ABoxIsOpen(shown)) return gPanelCheck.plainRead();
+  console::DrawExecutionPanel(gS->machine, gS->program.files, gS->simulator.panels.ExecutionTop);
+  console::DrawMemoryPanel(gS->machine, gS->simulator.panels);
+  console::DrawRegisters(gS->machine);
+  const platform::ConsoleState drawn = platform::Console();
+  platform::Console() = shown;
+  if (!SamePanelCells(shown, drawn)) gPanelCheck.mismatchedAtKey.push_back(gPanelCheck.keys);
+  ++gPanelCheck.keys;
+  return gPanelCheck.plainRead();
+}
+
+TEST_F(Menu, AtEveryKeyThePanelsAreWhatTheirStateDraws) {
+  using platform::ExtendedKey;
+  const std::string down = ExtendedKey(platform::scan::kDown), up = ExtendedKey(platform::scan::kUp);
+  struct Case {
+    const char* what;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"down to the last row and on, scrolling", Repeat(down, 16) + "s"},
+      {"down and up again past the top row", Repeat(down, 15) + Repeat(up, 16) + "s"},
+      {"at the end of memory", "m498\r" + Repeat(down, 15) + "s"},
+      {"steps, a run and a new word under the cursor", "aa" + down + "c7\r" + "js"},
+      {"a register set and the panel moved", "gCP\r9\r" "m3\r" + up + "s"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Load({{0, MakeInstruction(kCLR, 0)}, {1, MakeInstruction(kDEC, 0)}, {2, MakeInstruction(kHALT, 0)}});
+    platform::ConsoleBackend b = platform::HeadlessBackend();
+    gPanelCheck = PanelCheck{};
+    gPanelCheck.plainRead = b.readKey;
+    b.readKey = ReadKeyCheckingPanels;
+    platform::SetConsoleBackend(b);
+    Simulate(c.keys);
+    EXPECT_GE(gPanelCheck.keys, 4) << c.what;
+    EXPECT_TRUE(gPanelCheck.mismatchedAtKey.empty())
+        << c.what << ": first at key " << gPanelCheck.mismatchedAtKey.front();
+  }
+}
+
 TEST_F(Menu, StepsShowTheNextInstructionAndTheRegisters) {
   Load({{0, MakeInstruction(kLD, 9)}, {1, MakeInstruction(kDEC, 0)}, {2, MakeInstruction(kHALT, 0)}, {9, 40}});
   Simulate("aaas");
