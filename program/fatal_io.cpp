@@ -21,9 +21,11 @@ struct Release {
   ReleaseFunction release;
   void* owner;
 };
+// Never destroyed: an owner that ends after the statics (a record held in a static of its
+// own) still takes its release back.
 std::vector<Release>& Releases() {
-  static std::vector<Release> releases;
-  return releases;
+  static std::vector<Release>* const releases = new std::vector<Release>;
+  return *releases;
 }
 
 }  // namespace
