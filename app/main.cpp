@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
       return 1;
   }
   app::StartUp();
-  app::MainLoop();
+  app::Session session;
+  app::MainLoop(session);
   platform::EndProgram(0);
 }

@@ -11,7 +11,6 @@
 #include "console/main_screen.h"
 #include "datapath/datapath_view.h"
 #include "editor/editor.h"
-#include "machine/machine.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -75,12 +74,13 @@ bool AskOwn(const std::vector<std::string>& lines) {
   return yes;
 }
 
-void LoadProgram() {
-  program::LoadObjectImage();
-  program::LoadLinkMap();
-  ShowProgramName();
-  if (program::ProgramFiles().ImageOlderThanText) {
-    Notice({kStaleLead + program::ObjectFileName() + kStaleMiddle + program::SourceFileName() + ".", kStaleFolder,
+void LoadProgram(Session& s) {
+  const program::Program& p = s.program;
+  program::LoadObjectImage(p, s.machine);
+  program::LoadLinkMap(s.program);
+  ShowProgramName(p);
+  if (p.files.ImageOlderThanText) {
+    Notice({kStaleLead + program::ObjectFileName(p) + kStaleMiddle + program::SourceFileName(p) + ".", kStaleFolder,
             "", kPressEnter});
   }
 }
@@ -88,16 +88,16 @@ void LoadProgram() {
 // The name just typed, checked before anything is opened: a name cut to 8 characters is
 // confirmed, one that matches an existing source only in letter case takes that source,
 // and one that cannot be a program's file is refused. False: ask for a name again.
-bool TakeTypedName() {
-  program::CutProgramName();
-  if (program::ProgramName().size() > kBaseLength &&
-      !AskOwn({kLongNameLead + program::SourceFileName() + ".", kLongNameQuestion})) {
+bool TakeTypedName(program::Program& p) {
+  program::CutProgramName(p);
+  if (p.ProgramName.size() > kBaseLength &&
+      !AskOwn({kLongNameLead + program::SourceFileName(p) + ".", kLongNameQuestion})) {
     return false;
   }
   // The DOS programs this one follows found files whatever their case; where several
   // spellings exist none is guessed, and the name stays a new one.
-  if (const std::string found = OtherCaseBase(program::BaseName()); !found.empty()) program::ProgramName() = found;
-  const std::string problem = NameProblem(program::BaseName());
+  if (const std::string found = OtherCaseBase(program::BaseName(p)); !found.empty()) p.ProgramName = found;
+  const std::string problem = NameProblem(program::BaseName(p));
   if (!problem.empty()) {
     Notice({"  " + problem, "", kAnotherName});
     return false;
@@ -109,16 +109,15 @@ bool TakeTypedName() {
 // of the program.
 enum class Next { AskName, SameProgram, End };
 
-Next RunSimulator() {
-  program::LoadSourceListing();
-  const console::Simulation simulation{machine::Machine(), program::ProgramFiles()};
-  switch (console::StartSimulation(simulation, {datapath::RunDataPathView})) {
+Next RunSimulator(Session& s) {
+  program::LoadSourceListing(s.program);
+  switch (console::StartSimulation(s.simulator, {datapath::RunDataPathView})) {
     case console::SimulatorEnd::Leave: return Next::End;
     case console::SimulatorEnd::OtherProgram:
-      program::Flags().SourceExists = false;
+      s.program.flags.SourceExists = false;
       return Next::AskName;
     case console::SimulatorEnd::Edit:
-      EditProgram();
+      EditProgram(s);
       return Next::SameProgram;
   }
   return Next::End;
@@ -126,18 +125,18 @@ Next RunSimulator() {
 
 // One pass: a program by name unless one is current, the editor when it is new or not
 // assembled, and the simulator once it is.
-Next Pass() {
-  program::FileFlags& flags = program::Flags();
+Next Pass(Session& s) {
+  program::FileFlags& flags = s.program.flags;
   program::ReleaseAllDynamicMemory();
   toolkit::AllocateScreenSave();
   console::DrawMainScreen();
   // Leaving the editor always brings one more pass, whatever is answered after it.
   bool edited = false;
   if (!flags.SourceExists) {
-    switch (AskFileName()) {
+    switch (AskFileName(s.program)) {
       case Answer::HasSource: break;
       case Answer::Edit:
-        EditProgram();
+        EditProgram(s);
         console::DrawMainScreen();
         flags.SourceExists = true;
         edited = true;
@@ -146,14 +145,14 @@ Next Pass() {
       case Answer::End: return Next::End;
     }
   }
-  program::CheckAssembled();
+  program::CheckAssembled(s.program);
   if (flags.IsAssembled) {
-    LoadProgram();
-    return RunSimulator();
+    LoadProgram(s);
+    return RunSimulator(s);
   }
   switch (AskNotAssembled()) {
     case Answer::Edit:
-      EditProgram();
+      EditProgram(s);
       console::DrawMainScreen();
       edited = true;
       break;
@@ -164,23 +163,23 @@ Next Pass() {
     case Answer::End: break;
   }
   // The source may have been assembled meanwhile, by the editor or outside.
-  program::CheckAssembled();
+  program::CheckAssembled(s.program);
   if (flags.IsAssembled) {
-    LoadProgram();
-    return RunSimulator();
+    LoadProgram(s);
+    return RunSimulator(s);
   }
   return edited ? Next::SameProgram : Next::End;
 }
 
 }  // namespace
 
-void ShowProgramName() {
+void ShowProgramName(const program::Program& p) {
   platform::GotoXY(65, 25);
   // As typed: bytes of the name field, all printable 7-bit characters.
-  platform::Write(program::SourceFileName());
+  platform::Write(program::SourceFileName(p));
 }
 
-Answer AskFileName() {
+Answer AskFileName(program::Program& p) {
   do {
     toolkit::SaveScreen();
     toolkit::ClearMessageLines();
@@ -188,11 +187,11 @@ Answer AskFileName() {
     toolkit::ShowMessageBox(10, 12, 1);
     toolkit::ReadField(46, 13, kNameLength, toolkit::FieldClass::NameChars);
     if (toolkit::FieldText().empty()) EndNormally();
-    program::ProgramName() = toolkit::FieldText();
+    p.ProgramName = toolkit::FieldText();
     toolkit::RestoreScreen();
-  } while (!TakeTypedName());
-  program::CheckSourceExists();
-  if (program::Flags().SourceExists) return Answer::HasSource;
+  } while (!TakeTypedName(p));
+  program::CheckSourceExists(p);
+  if (p.flags.SourceExists) return Answer::HasSource;
   if (Ask(kNewFile, 12)) return Answer::Edit;
   // After a no to the editor: another program, or the end.
   return Ask(kAnotherAfterNew, 12) ? Answer::Another : Answer::End;
@@ -203,15 +202,15 @@ Answer AskNotAssembled() {
   return Ask(kAnotherAfterNotAssembled, 11) ? Answer::Another : Answer::End;
 }
 
-void EditProgram() {
+void EditProgram(Session& s) {
   program::ReleaseAllDynamicMemory();
-  editor::RunEditor();
+  editor::RunEditor(s.program);
   toolkit::AllocateScreenSave();
   platform::ClearScreen();
 }
 
-void MainLoop() {
-  while (Pass() != Next::End) {
+void MainLoop(Session& s) {
+  while (Pass(s) != Next::End) {
   }
   platform::ClearScreen();
   program::ReleaseAllDynamicMemory();

@@ -2,21 +2,24 @@
 // assembled program to the simulator, with its prompts and the way into the editor.
 #pragma once
 
+#include "app/session.h"
+#include "program/program.h"
+
 namespace app {
 
 // Passes until one ends the program; the caller then ends it.
-void MainLoop();
+void MainLoop(Session& s);
 
 // What the user chose at a prompt of the main loop: the source is there, the editor, another
 // program, or the end.
 enum class Answer { HasSource, Edit, Another, End };
 // The name prompt; an empty name ends the program. A new name is offered the editor.
-Answer AskFileName();
+Answer AskFileName(program::Program& p);
 // The offer of the editor for a source that is not assembled.
 Answer AskNotAssembled();
 // Releases all dynamic memory, runs the editor, then takes back the screen.
-void EditProgram();
+void EditProgram(Session& s);
 // The source file's name behind "Programa :" on row 25.
-void ShowProgramName();
+void ShowProgramName(const program::Program& p);
 
 }  // namespace app

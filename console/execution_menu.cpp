@@ -14,8 +14,6 @@
 namespace console {
 namespace {
 
-SimulatorState gSimulator;
-
 constexpr const char* kHaltNotice1 = "               EJECUTADA UNA INSTRUCCION HALT               ";
 constexpr const char* kHaltNotice2 = "                  TARKINO  SE HA DETENIDO                   ";
 constexpr const char* kStopWhere = " Posición donde parar ejecución :       ";
@@ -39,7 +37,7 @@ uint64_t SteadyMs() {
   return static_cast<uint64_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-uint64_t NowMs() { return gSimulator.nowMs ? gSimulator.nowMs() : SteadyMs(); }
+uint64_t NowMs(const Simulator& s) { return s.nowMs ? s.nowMs() : SteadyMs(); }
 
 // The value of a field of digits; fields hold at most 4, so it always fits.
 unsigned FieldValue() {
@@ -50,10 +48,12 @@ unsigned FieldValue() {
 
 void WaitForEsc() { toolkit::ReadKeyAmong("\x1b"); }
 
-void RedrawMachine(const Simulation& s) {
-  DrawExecutionPanel(s.machine, s.program, s.machine.CP);
+// The EJECUCION panel follows CP after a run or a step.
+void RedrawMachine(Simulator& s) {
+  s.panels.ExecutionTop = s.machine.CP;
+  DrawExecutionPanel(s.machine, s.program, s.panels.ExecutionTop);
   DrawRegisters(s.machine);
-  DrawMemoryPanel(s.machine, Panels().SelectedRow);
+  DrawMemoryPanel(s.machine, s.panels);
 }
 
 // A notice of our own, centred on the EJECUCION panel over the clean screen.
@@ -63,6 +63,7 @@ void ShowRunBox(int n) {
 }
 
 struct RunWatch {
+  const Simulator& simulator;
   uint64_t boxAt;      // when the running box is next drawn
   uint64_t keyAt;      // when the keyboard is next asked
   bool boxShown = false;
@@ -86,7 +87,7 @@ void DrawRunningBox(uint64_t executed) {
 // 20 ms; a key, whatever it is, is taken and stops the run.
 bool PollRun(void* context, uint64_t executed) {
   RunWatch& watch = *static_cast<RunWatch*>(context);
-  const uint64_t now = NowMs();
+  const uint64_t now = NowMs(watch.simulator);
   if (now >= watch.boxAt) {
     DrawRunningBox(executed);
     watch.boxShown = true;
@@ -101,15 +102,15 @@ bool PollRun(void* context, uint64_t executed) {
 
 // Runs to HALT or to the stop address, over a screen saved by the caller, and tells why a
 // run stopped that did not end by itself. The screen is the saved one afterwards.
-void RunWithNotices(machine::MachineState& m, std::optional<uint16_t> stop) {
-  const uint64_t start = NowMs();
-  RunWatch watch{start + kRunningBoxAfterMs, start + kKeyPollMs};
+void RunWithNotices(Simulator& s, std::optional<uint16_t> stop) {
+  const uint64_t start = NowMs(s);
+  RunWatch watch{s, start + kRunningBoxAfterMs, start + kKeyPollMs};
   machine::RunControl control;
   control.stopAddress = stop;
   control.poll = PollRun;
   control.pollContext = &watch;
-  if (gSimulator.pollEvery != 0) control.pollEvery = gSimulator.pollEvery;
-  const machine::RunResult r = machine::Run(m, control);
+  if (s.pollEvery != 0) control.pollEvery = s.pollEvery;
+  const machine::RunResult r = machine::Run(s.machine, control);
   toolkit::RestoreScreen();
   if (r.outcome == machine::RunOutcome::Interrupted) {
     toolkit::ClearMessageLines();
@@ -165,40 +166,38 @@ std::optional<unsigned> AskNumber(const NumberDialog& d) {
 
 }  // namespace
 
-SimulatorState& Simulator() { return gSimulator; }
-void ResetSimulator() { gSimulator = SimulatorState{}; }
-
-void RunToHalt(const Simulation& s) {
+void RunToHalt(Simulator& s) {
   toolkit::SaveScreen();
-  RunWithNotices(s.machine, std::nullopt);
+  RunWithNotices(s, std::nullopt);
   RedrawMachine(s);
 }
 
-void StepOnce(const Simulation& s) {
+void StepOnce(Simulator& s) {
   machine::ExecuteInstruction(s.machine);
-  DrawExecutionPanel(s.machine, s.program, s.machine.CP);
-  DrawMemoryPanel(s.machine, Panels().SelectedRow);
+  s.panels.ExecutionTop = s.machine.CP;
+  DrawExecutionPanel(s.machine, s.program, s.panels.ExecutionTop);
+  DrawMemoryPanel(s.machine, s.panels);
   DrawRegisters(s.machine);
 }
 
-void StepWithDataPath(const Simulation& s) {
+void StepWithDataPath(Simulator& s) {
   StepOnce(s);
   toolkit::SaveScreen();
-  if (gSimulator.hooks.runDataPathView) gSimulator.hooks.runDataPathView(s.machine.OpCode);
+  if (s.hooks.runDataPathView) s.hooks.runDataPathView(s.machine, s.machine.OpCode);
   toolkit::RestoreScreen();
 }
 
-void RunToAddress(const Simulation& s) {
+void RunToAddress(Simulator& s) {
   const std::optional<unsigned> v = AskNumber({.prompt = kStopWhere, .boxColumn = 19, .boxRow = 12,
                                                .fieldColumn = 55, .fieldRow = 13, .digits = 3,
                                                .largest = kLargestAddress, .tooLarge = kBadPosition,
                                                .errorColumn = 11, .errorRow = 17});
   if (!v) return;
-  RunWithNotices(s.machine, static_cast<uint16_t>(*v));
+  RunWithNotices(s, static_cast<uint16_t>(*v));
   RedrawMachine(s);
 }
 
-void ModifyRegister(const Simulation& s) {
+void ModifyRegister(Simulator& s) {
   machine::MachineState& m = s.machine;
   toolkit::SaveScreen();
   bool done = false;
@@ -237,27 +236,28 @@ void ModifyRegister(const Simulation& s) {
     }
   }
   toolkit::RestoreScreen();
+  s.panels.ExecutionTop = m.CP;
   DrawRegisters(m);
-  DrawExecutionPanel(m, s.program, m.CP);
+  DrawExecutionPanel(m, s.program, s.panels.ExecutionTop);
 }
 
-void SetPanelStart(const Simulation& s) {
+void SetPanelStart(Simulator& s) {
   const std::optional<unsigned> v = AskNumber({.prompt = kFirstPosition, .boxColumn = 30, .boxRow = 6,
                                                .fieldColumn = 63, .fieldRow = 7, .digits = 3,
                                                .largest = kLastPanelTop, .tooLarge = kBadPosition,
                                                .errorColumn = 11, .errorRow = 12});
   if (!v) return;
-  Panels().PanelTop = static_cast<uint16_t>(*v);
+  s.panels.PanelTop = static_cast<uint16_t>(*v);
+  s.panels.SelectedRow = kMemoryFirstRow;
   toolkit::RestoreScreen();
-  DrawMemoryPanel(s.machine, kMemoryFirstRow);
+  DrawMemoryPanel(s.machine, s.panels);
 }
 
-void ModifyMemoryWord(const Simulation& s) {
-  PanelState& panels = Panels();
-  const uint16_t a = SelectedAddress();
+void ModifyMemoryWord(Simulator& s) {
+  const PanelState& panels = s.panels;
+  const uint16_t a = SelectedAddress(panels);
   const int row = panels.SelectedRow;
-  const std::string prompt = std::string(kNewContent) +
-                             panels.memoryAddressTexts[static_cast<size_t>(row - kMemoryFirstRow)] + kNewContentEnd;
+  const std::string prompt = std::string(kNewContent) + MemoryAddressText(a) + kNewContentEnd;
   const std::optional<unsigned> v = AskNumber({.prompt = prompt, .boxColumn = 30, .boxRow = row - 1,
                                                .fieldColumn = 72, .fieldRow = row, .digits = 4,
                                                .largest = kLargestWord, .tooLarge = kBadValue,
@@ -265,20 +265,25 @@ void ModifyMemoryWord(const Simulation& s) {
   if (!v) return;
   toolkit::RestoreScreen();
   s.machine.Memory[a] = static_cast<uint16_t>(*v);
-  DrawMemoryPanel(s.machine, row);
-  for (const ExecutionRow& shown : panels.executionRows) {
-    if (shown.Address == a) {
-      DrawExecutionPanel(s.machine, s.program, panels.executionRows[0].Address);
-      break;
-    }
-  }
+  DrawMemoryPanel(s.machine, panels);
+  if (ExecutionPanelShows(panels.ExecutionTop, a)) DrawExecutionPanel(s.machine, s.program, panels.ExecutionTop);
 }
 
 namespace {
 
+// A cursor key moves the cursor, then the panel is drawn as it now stands; a key that moves
+// nothing draws nothing.
+void MoveMemoryCursor(Simulator& s, void (*move)(PanelState&)) {
+  const PanelState before = s.panels;
+  move(s.panels);
+  if (s.panels.PanelTop != before.PanelTop || s.panels.SelectedRow != before.SelectedRow) {
+    DrawMemoryPanel(s.machine, s.panels);
+  }
+}
+
 // One key of the menu, an extended key given by its scan code; the way the simulator is left
 // when the key leaves it.
-std::optional<SimulatorEnd> ExecuteMenuKey(const Simulation& s, uint8_t key) {
+std::optional<SimulatorEnd> ExecuteMenuKey(Simulator& s, uint8_t key) {
   const bool halted = s.machine.Halted;
   if (IsAny(key, 'J', 'j')) {
     if (!halted) RunToHalt(s);
@@ -293,9 +298,9 @@ std::optional<SimulatorEnd> ExecuteMenuKey(const Simulation& s, uint8_t key) {
   } else if (IsAny(key, 'M', 'm')) {
     SetPanelStart(s);
   } else if (key == 'H') {  // also the Up arrow's scan code
-    MemoryCursorUp(s.machine);
+    MoveMemoryCursor(s, MemoryCursorUp);
   } else if (key == 'P') {  // also the Down arrow's scan code
-    MemoryCursorDown(s.machine);
+    MoveMemoryCursor(s, MemoryCursorDown);
   } else if (IsAny(key, 'C', 'c')) {
     ModifyMemoryWord(s);
   } else if (IsAny(key, 'E', 'e')) {
@@ -310,15 +315,15 @@ std::optional<SimulatorEnd> ExecuteMenuKey(const Simulation& s, uint8_t key) {
 
 }  // namespace
 
-SimulatorEnd ExecutionMenu(const Simulation& s) {
+SimulatorEnd ExecutionMenu(Simulator& s) {
   std::optional<SimulatorEnd> end;
   do {
     platform::GotoXY(79, 25);
     uint8_t key = platform::ReadKey();
     if (key == 0) key = platform::ReadKey();
     end = ExecuteMenuKey(s, key);
-    if (s.machine.Halted && !gSimulator.HaltNoticeShown) {
-      gSimulator.HaltNoticeShown = true;
+    if (s.machine.Halted && !s.HaltNoticeShown) {
+      s.HaltNoticeShown = true;
       toolkit::ClearMessageLines();
       toolkit::SetMessageLine(1, kHaltNotice1);
       toolkit::SetMessageLine(2, kHaltNotice2);
@@ -329,16 +334,14 @@ SimulatorEnd ExecutionMenu(const Simulation& s) {
   return *end;
 }
 
-SimulatorEnd StartSimulation(const Simulation& s, const SimulatorHooks& hooks) {
-  gSimulator.hooks = hooks;
-  DrawExecutionPanel(s.machine, s.program, 0);
+SimulatorEnd StartSimulation(Simulator& s, const SimulatorHooks& hooks) {
+  s.hooks = hooks;
+  s.panels = PanelState{};
+  DrawExecutionPanel(s.machine, s.program, s.panels.ExecutionTop);
   machine::ResetRegisters(s.machine);
   DrawRegisters(s.machine);
-  PanelState& panels = Panels();
-  panels.SelectedRow = kMemoryFirstRow;
-  panels.PanelTop = 0;
-  DrawMemoryPanel(s.machine, kMemoryFirstRow);
-  gSimulator.HaltNoticeShown = false;
+  DrawMemoryPanel(s.machine, s.panels);
+  s.HaltNoticeShown = false;
   return ExecutionMenu(s);
 }
 

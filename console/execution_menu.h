@@ -4,27 +4,29 @@
 
 #include <cstdint>
 
+#include "console/panels.h"
 #include "machine/machine.h"
 #include "program/program_files.h"
 
 namespace console {
 
-// What the simulator calls outside the console: the data path view (R).
+// What the simulator calls outside the console: the data path view (R) of the machine.
 struct SimulatorHooks {
-  void (*runDataPathView)(uint8_t opCode) = nullptr;
+  void (*runDataPathView)(const machine::MachineState& m, uint8_t opCode) = nullptr;
 };
 
 // How the simulator was left: Salir, Otro programa, or Editar/Ensamblar (the program is edited
 // and then loaded afresh).
 enum class SimulatorEnd { Leave, OtherProgram, Edit };
 
-// The program being simulated: the machine it runs on and the files it was loaded from.
-struct Simulation {
+// The simulator of one program: the machine it runs on and the files it was loaded from,
+// held by reference, and the state of its screen.
+struct Simulator {
+  Simulator(machine::MachineState& m, const program::ProgramFilesState& files) : machine(m), program(files) {}
+
   machine::MachineState& machine;
   const program::ProgramFilesState& program;
-};
-
-struct SimulatorState {
+  PanelState panels;
   SimulatorHooks hooks;
   bool HaltNoticeShown = false;
   // The clock of the runs (milliseconds) and how often they ask it, in instructions; tests
@@ -32,8 +34,6 @@ struct SimulatorState {
   uint64_t (*nowMs)() = nullptr;
   uint64_t pollEvery = 0;
 };
-SimulatorState& Simulator();
-void ResetSimulator();
 
 // Texts of the notices of a run.
 namespace run_text {
@@ -51,16 +51,16 @@ constexpr uint64_t kKeyPollMs = 20;
 
 // Draws the panels of a program whose three files are loaded, resets the registers and runs
 // the menu until it is left.
-SimulatorEnd StartSimulation(const Simulation& s, const SimulatorHooks& hooks);
+SimulatorEnd StartSimulation(Simulator& s, const SimulatorHooks& hooks);
 // Reads keys and carries out their commands until one leaves the simulator.
-SimulatorEnd ExecutionMenu(const Simulation& s);
+SimulatorEnd ExecutionMenu(Simulator& s);
 
-void RunToHalt(const Simulation& s);
-void StepOnce(const Simulation& s);
-void StepWithDataPath(const Simulation& s);
-void RunToAddress(const Simulation& s);
-void ModifyRegister(const Simulation& s);
-void SetPanelStart(const Simulation& s);
-void ModifyMemoryWord(const Simulation& s);
+void RunToHalt(Simulator& s);
+void StepOnce(Simulator& s);
+void StepWithDataPath(Simulator& s);
+void RunToAddress(Simulator& s);
+void ModifyRegister(Simulator& s);
+void SetPanelStart(Simulator& s);
+void ModifyMemoryWord(Simulator& s);
 
 }  // namespace console

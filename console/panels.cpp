@@ -11,8 +11,6 @@
 namespace console {
 namespace {
 
-PanelState gPanels;
-
 std::string RightAligned(uint16_t value, size_t width) {
   std::string s = std::to_string(value);
   if (s.size() < width) s.insert(0, width - s.size(), ' ');
@@ -55,26 +53,43 @@ void FillSourceTexts(const program::ProgramFilesState& program, std::array<Execu
 
 }  // namespace
 
-PanelState& Panels() { return gPanels; }
-void ResetPanels() { gPanels = PanelState{}; }
-
-uint16_t SelectedAddress() {
-  return static_cast<uint16_t>(gPanels.PanelTop + gPanels.SelectedRow - kMemoryFirstRow);
+uint16_t SelectedAddress(const PanelState& p) {
+  return static_cast<uint16_t>(p.PanelTop + p.SelectedRow - kMemoryFirstRow);
 }
 
-void DrawExecutionPanel(const machine::MachineState& m, const program::ProgramFilesState& program,
-                        uint16_t start) {
+// Appended: GCC 12 takes a concatenation here for an overlapping copy when it optimises.
+std::string MemoryAddressText(uint16_t address) {
+  std::string text = "[";
+  text += machine::DecimalText(address, true);
+  text += ']';
+  return text;
+}
+
+std::array<ExecutionRow, kExecutionRows> ExecutionRows(const machine::MachineState& m,
+                                                       const program::ProgramFilesState& program,
+                                                       uint16_t start) {
+  std::array<ExecutionRow, kExecutionRows> rows;
   for (int i = 0; i < kExecutionRows; ++i) {
-    ExecutionRow& row = gPanels.executionRows[static_cast<size_t>(i)];
+    ExecutionRow& row = rows[static_cast<size_t>(i)];
     row.Address = static_cast<uint16_t>((start + i) % machine::kMemoryWords);
     const uint16_t cell = m.Memory[row.Address];
     row.addressText = machine::DecimalText(row.Address, true);
     row.contentText = machine::OctalText(cell & machine::kWordMask);
     row.instructionText = machine::InstructionText(cell);
   }
-  FillSourceTexts(program, gPanels.executionRows);
+  FillSourceTexts(program, rows);
+  return rows;
+}
+
+bool ExecutionPanelShows(uint16_t start, uint16_t address) {
+  return (address + machine::kMemoryWords - start) % machine::kMemoryWords < kExecutionRows;
+}
+
+void DrawExecutionPanel(const machine::MachineState& m, const program::ProgramFilesState& program,
+                        uint16_t start) {
+  const std::array<ExecutionRow, kExecutionRows> rows = ExecutionRows(m, program, start);
   for (int i = 0; i < kExecutionRows; ++i) {
-    const ExecutionRow& row = gPanels.executionRows[static_cast<size_t>(i)];
+    const ExecutionRow& row = rows[static_cast<size_t>(i)];
     const int r = kExecutionFirstRow + i;
     WriteAt(2, r, "[" + row.addressText + "]");
     WriteAt(8, r, row.contentText);
@@ -83,33 +98,22 @@ void DrawExecutionPanel(const machine::MachineState& m, const program::ProgramFi
   }
   platform::TextColor(platform::kBlue);
   platform::TextBackground(platform::kLightGrey);
-  WriteAt(13, kExecutionFirstRow, gPanels.executionRows[0].instructionText);
+  WriteAt(13, kExecutionFirstRow, rows[0].instructionText);
   LightGreyOnBlack();
 }
 
-void DrawMemoryPanel(const machine::MachineState& m, int row) {
+void DrawMemoryPanel(const machine::MachineState& m, const PanelState& p) {
   for (int r = kMemoryFirstRow; r <= kMemoryLastRow; ++r) {
-    const uint16_t a = static_cast<uint16_t>(gPanels.PanelTop + r - kMemoryFirstRow);
+    const uint16_t a = static_cast<uint16_t>(p.PanelTop + r - kMemoryFirstRow);
     const uint16_t c = m.Memory[a % machine::kMemoryWords] & machine::kWordMask;
-    std::string& addressText = gPanels.memoryAddressTexts[static_cast<size_t>(r - kMemoryFirstRow)];
-    addressText = '[';
-    addressText += machine::DecimalText(a, true);
-    addressText += ']';
-    WriteAt(63, r, addressText);
+    WriteAt(63, r, MemoryAddressText(a));
     WriteAt(70, r, RightAligned(c, 4));
     WriteAt(75, r, machine::OctalText(c));
   }
-  SelectMemoryRow(row);
-}
-
-void SelectMemoryRow(int row) {
-  if (row < kMemoryFirstRow || row > kMemoryLastRow) return;
-  WriteAt(63, gPanels.SelectedRow,
-          gPanels.memoryAddressTexts[static_cast<size_t>(gPanels.SelectedRow - kMemoryFirstRow)]);
+  if (p.SelectedRow < kMemoryFirstRow || p.SelectedRow > kMemoryLastRow) return;
   platform::HighVideo();
-  WriteAt(63, row, gPanels.memoryAddressTexts[static_cast<size_t>(row - kMemoryFirstRow)]);
+  WriteAt(63, p.SelectedRow, MemoryAddressText(SelectedAddress(p)));
   platform::NormalVideo();
-  gPanels.SelectedRow = static_cast<uint8_t>(row);
 }
 
 void DrawRegisters(const machine::MachineState& m) {
@@ -119,20 +123,15 @@ void DrawRegisters(const machine::MachineState& m) {
   WriteAt(43, 23, machine::OctalText(m.AC));
 }
 
-void MemoryCursorDown(const machine::MachineState& m) {
-  if (gPanels.SelectedRow <= kMemoryLastRow - 1) DrawMemoryPanel(m, gPanels.SelectedRow + 1);
-  if (gPanels.SelectedRow == kMemoryLastRow && gPanels.PanelTop < kLastPanelTop) {
-    ++gPanels.PanelTop;
-    DrawMemoryPanel(m, gPanels.SelectedRow);
-  }
+// On the last row the press both moves the cursor there and scrolls, as it always has.
+void MemoryCursorDown(PanelState& p) {
+  if (p.SelectedRow <= kMemoryLastRow - 1) ++p.SelectedRow;
+  if (p.SelectedRow == kMemoryLastRow && p.PanelTop < kLastPanelTop) ++p.PanelTop;
 }
 
-void MemoryCursorUp(const machine::MachineState& m) {
-  if (gPanels.SelectedRow > kMemoryFirstRow) DrawMemoryPanel(m, gPanels.SelectedRow - 1);
-  if (gPanels.SelectedRow == kMemoryFirstRow && gPanels.PanelTop > 0) {
-    --gPanels.PanelTop;
-    DrawMemoryPanel(m, gPanels.SelectedRow);
-  }
+void MemoryCursorUp(PanelState& p) {
+  if (p.SelectedRow > kMemoryFirstRow) --p.SelectedRow;
+  if (p.SelectedRow == kMemoryFirstRow && p.PanelTop > 0) --p.PanelTop;
 }
 
 }  // namespace console

@@ -27,32 +27,35 @@ struct ExecutionRow {
   std::string sourceText;       // 39 characters, code page 437
 };
 
+// What the panels show besides the machine: where each starts and the MEMORIA cursor. Keys
+// change it; drawing only reads it.
 struct PanelState {
-  std::array<ExecutionRow, kExecutionRows> executionRows;
-  uint16_t PanelTop = 0;    // first address of the MEMORIA panel, 0..498
-  uint8_t SelectedRow = 8;  // row of the MEMORIA cursor, 8..21
-  // "[nnn]" of each MEMORIA row, so that the cursor moves without rebuilding the rows.
-  std::array<std::string, kMemoryRows> memoryAddressTexts;
+  uint16_t ExecutionTop = 0;  // first address of the EJECUCION panel
+  uint16_t PanelTop = 0;      // first address of the MEMORIA panel, 0..498
+  uint8_t SelectedRow = 8;    // row of the MEMORIA cursor, 8..21
 };
-PanelState& Panels();
-void ResetPanels();
 
 // The address under the MEMORIA cursor.
-uint16_t SelectedAddress();
+uint16_t SelectedAddress(const PanelState& p);
+// "[nnn]" of an address, as the MEMORIA rows show it.
+std::string MemoryAddressText(uint16_t address);
 
-// Rebuilds and draws the 15 EJECUCION rows of `m` from `start` (wrapping from 511 to 0), with
-// the source lines that the link map and listing of `program` give them; the first row's
-// instruction is highlighted.
+// The 15 EJECUCION rows of `m` from `start` (wrapping from 511 to 0), with the source lines
+// that the link map and listing of `program` give them.
+std::array<ExecutionRow, kExecutionRows> ExecutionRows(const machine::MachineState& m,
+                                                       const program::ProgramFilesState& program,
+                                                       uint16_t start);
+// Whether the EJECUCION panel from `start` shows `address`.
+bool ExecutionPanelShows(uint16_t start, uint16_t address);
+// Draws the EJECUCION rows of `m` from `start`; the first row's instruction is highlighted.
 void DrawExecutionPanel(const machine::MachineState& m, const program::ProgramFilesState& program,
                         uint16_t start);
-// Redraws the 14 MEMORIA rows of `m` from PanelTop, then selects `row`.
-void DrawMemoryPanel(const machine::MachineState& m, int row);
-// Moves the MEMORIA highlight to `row`.
-void SelectMemoryRow(int row);
+// Draws the 14 MEMORIA rows of `m` from PanelTop, the one of the cursor bright.
+void DrawMemoryPanel(const machine::MachineState& m, const PanelState& p);
 // CP and A of `m` on row 23, in decimal and octal.
 void DrawRegisters(const machine::MachineState& m);
 // The Down and Up arrows: move the cursor, and scroll when it is on the last (first) row.
-void MemoryCursorDown(const machine::MachineState& m);
-void MemoryCursorUp(const machine::MachineState& m);
+void MemoryCursorDown(PanelState& p);
+void MemoryCursorUp(PanelState& p);
 
 }  // namespace console

@@ -7,11 +7,11 @@
 
 namespace datapath {
 
-void RunDataPathView(uint8_t opCode) {
+void RunDataPathView(const machine::MachineState& m, uint8_t opCode) {
   OpenDataPathGraphics();
   platform::GraphicsSurface& g = platform::Graphics();
   DrawDataPath(g);
-  const std::vector<ReplayPhase> phases = ReplayPhases(machine::Machine(), opCode);
+  const std::vector<ReplayPhase> phases = ReplayPhases(m, opCode);
   for (size_t i = 0; i < phases.size(); ++i) {
     if (i > 0) DrawDataPath(g);  // each cycle starts from the plain picture
     DrawPhase(g, phases[i], opCode);

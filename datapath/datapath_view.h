@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "machine/machine.h"
+
 namespace datapath {
 
-// Replays the last executed instruction of the machine, phase by phase, on Enter.
-void RunDataPathView(uint8_t opCode);
+// Replays the last executed instruction of `m`, phase by phase, on Enter.
+void RunDataPathView(const machine::MachineState& m, uint8_t opCode);
 
 }  // namespace datapath

@@ -80,28 +80,22 @@ std::string_view FailureCause(platform::IoResult code) {
 constexpr uint8_t kBoxTopLeft = 0xDA, kBoxHorizontal = 0xC4, kBoxTopRight = 0xBF,
                   kBoxVertical = 0xB3, kBoxBottomLeft = 0xC0, kBoxBottomRight = 0xD9;
 
-struct EditorModule {
-  Editor editor;
-  const Editor* rescued = nullptr;
-  std::vector<assembler::ErrorEntry> errors;  // of the assembly on screen
-};
-EditorModule gModule;
+// The editor whose text a hang-up rescues: the handlers of those signals take no argument.
+const Editor* gRescued = nullptr;
 
-void ReleaseEditorText() {
-  gModule.editor.Text = TextBuffer{};
-}
+void ReleaseEditorText(void* owner) { static_cast<Editor*>(owner)->Text = TextBuffer{}; }
 
 // Runs from the signal handlers of a hang-up or termination; the edits that change the
 // text hold those signals, so the text is whole here.
 void RescueUnsavedText() {
-  const Editor* e = gModule.rescued;
+  const Editor* e = gRescued;
   if (e != nullptr && e->Text.Modified) platform::WriteRescue(e->Text.Lines);
 }
 
 // The rescue stands ready exactly while the text holds changes that are not on disk.
 void UpdateRescue(const Editor& e) {
   if (e.Text.Modified) {
-    gModule.rescued = &e;
+    gRescued = &e;
     platform::SetRescueHook(RescueUnsavedText);
   } else {
     platform::SetRescueHook(nullptr);
@@ -204,31 +198,24 @@ void CreateEmptySource(const std::string& name) {
 }
 
 // The frame and legend again; the loop draws the window before the next key.
-void RedrawEditor() {
+void RedrawEditor(const program::Program& p) {
   platform::NormalVideo();
   DrawEditorFrame();
-  DrawKeyLegend();
+  DrawKeyLegend(p);
 }
 
 // The save question after Esc. True when the editor may end: the answer was no, or the
 // text was saved.
-bool AskSaveOnLeave(Editor& e) {
+bool AskSaveOnLeave(const program::Program& p, Editor& e) {
   ShowOneLineBox(25, 13, kSaveQuestion);
   if (!toolkit::AskYesNo()) return true;
-  const platform::IoResult r = SaveText(e);
+  const platform::IoResult r = SaveText(p, e);
   if (r == platform::kIoOk) return true;
   ShowFailureBox(r, Attempt::Save);
   return false;
 }
 
 }  // namespace
-
-Editor& CurrentEditor() { return gModule.editor; }
-
-void ResetEditor() {
-  platform::SetRescueHook(nullptr);
-  gModule = EditorModule{};
-}
 
 void DrawEditorFrame() {
   platform::ClearScreen();
@@ -250,7 +237,7 @@ void DrawEditorFrame() {
   platform::WriteChar(kBoxBottomRight);
 }
 
-void DrawKeyLegend() {
+void DrawKeyLegend(const program::Program& p) {
   platform::HighVideo();
   WriteAt(1, kLegendRow, kLegendF1);
   WriteAt(13, kLegendRow, kLegendF2);
@@ -261,7 +248,7 @@ void DrawKeyLegend() {
   WriteAt(15, kLegendRow, kLegendSave);
   WriteAt(25, kLegendRow, kLegendAssemble);
   WriteAt(39, kLegendRow, kLegendLeave);
-  WriteAt(47, kLegendRow, program::SourceFileName());
+  WriteAt(47, kLegendRow, program::SourceFileName(p));
   WriteAt(61, kLegendRow, kLegendLine);
   WriteAt(71, kLegendRow, kLegendColumn);
 }
@@ -280,11 +267,11 @@ void ShowFailureBox(platform::IoResult code, Attempt attempt) {
   platform::NormalVideo();
 }
 
-platform::IoResult SaveText(Editor& e) {
+platform::IoResult SaveText(const program::Program& p, Editor& e) {
   // A hang-up in the middle waits for the save to finish: either the file is whole and
   // nothing needs rescuing, or the rescue still has the text.
   platform::HoldTerminationSignals();
-  const platform::IoResult r = formats::WriteSourceLines(program::SourceFileName(), e.Text.Lines);
+  const platform::IoResult r = formats::WriteSourceLines(program::SourceFileName(p), e.Text.Lines);
   if (r == platform::kIoOk) MarkSaved(e);
   UpdateRescue(e);
   platform::ReleaseTerminationSignals();
@@ -303,8 +290,10 @@ platform::IoResult AssembleFiles(const std::string& base, std::vector<assembler:
   return formats::WriteAssemblyFiles(base, a.LinkMap, !a.PassTwoRan, a.Errors.empty() ? &a.Image : nullptr);
 }
 
-bool AssembleText(Editor& e) {
-  const platform::IoResult saved = SaveText(e);
+void ShowErrorList(const program::Program& p, const std::vector<assembler::ErrorEntry>& errors);
+
+bool AssembleText(const program::Program& p, Editor& e) {
+  const platform::IoResult saved = SaveText(p, e);
   if (saved != platform::kIoOk) {
     ShowFailureBox(saved, Attempt::Save);
     return false;
@@ -314,9 +303,10 @@ bool AssembleText(Editor& e) {
   // The page reaches the terminal when the program looks at the keyboard: this shows
   // the box while the assembler works.
   (void)platform::KeyPressed();
-  program::CheckIo(AssembleFiles(program::BaseName(), gModule.errors));
-  if (!gModule.errors.empty()) {
-    ShowErrorList();
+  std::vector<assembler::ErrorEntry> errors;
+  program::CheckIo(AssembleFiles(program::BaseName(p), errors));
+  if (!errors.empty()) {
+    ShowErrorList(p, errors);
   } else {
     ShowOneLineBox(15, 10, kAssembledOk);
     toolkit::ReadKeyAmong("\x1b");
@@ -326,24 +316,23 @@ bool AssembleText(Editor& e) {
   return true;
 }
 
-void ShowErrorHeader() {
+void ShowErrorHeader(const program::Program& p) {
   platform::ClearScreen();
   platform::TextBackground(platform::kLightGrey);
   platform::TextColor(platform::kBlue);
   platform::Write(platform::Cp437(kErrorHeading));
-  platform::Write(program::SourceFileName() + "   ");
+  platform::Write(program::SourceFileName(p) + "   ");
   platform::LineEnd();
   platform::TextBackground(platform::kBlack);
   platform::TextColor(platform::kLightGrey);
   platform::LineEnd();
 }
 
-void ShowErrorList() {
-  const std::vector<assembler::ErrorEntry>& errors = gModule.errors;
+void ShowErrorList(const program::Program& p, const std::vector<assembler::ErrorEntry>& errors) {
   const std::string lead = platform::Cp437(kErrorLead);
   const size_t pages = (errors.size() + kErrorsPerPage - 1) / kErrorsPerPage;
   for (size_t page = 0; page < pages; ++page) {
-    ShowErrorHeader();
+    ShowErrorHeader(p);
     const size_t first = page * kErrorsPerPage;
     const size_t last = std::min(errors.size(), first + kErrorsPerPage);
     for (size_t i = first; i < last; ++i) {
@@ -360,7 +349,7 @@ void ShowErrorList() {
   }
 }
 
-void EditorLoop(Editor& e) {
+void EditorLoop(const program::Program& p, Editor& e) {
   for (;;) {
     // The one place the window is drawn: from the text and cursor as the last key left them.
     RenderWindow(e);
@@ -390,19 +379,18 @@ void EditorLoop(Editor& e) {
         if (r != platform::kIoOk) ShowFailureBox(r, Attempt::Print);
         break;
       case Command::Save:
-        r = SaveText(e);
+        r = SaveText(p, e);
         if (r != platform::kIoOk) ShowFailureBox(r, Attempt::Save);
         break;
       case Command::Assemble:
-        if (AssembleText(e)) {
+        if (AssembleText(p, e)) {
           // The text comes back from the file just saved, so the history goes on over it;
           // a file that read back otherwise would leave nothing for it to undo.
           std::vector<std::string> saved = e.Text.Lines;
           program::ReleaseAllDynamicMemory();
-          gModule.errors.clear();
           DrawEditorFrame();
-          DrawKeyLegend();
-          OpenView(e, program::SourceFileName());
+          DrawKeyLegend(p);
+          OpenView(e, program::SourceFileName(p));
           if (e.Text.Lines != saved) StartHistory(e);
         }
         break;
@@ -410,35 +398,43 @@ void EditorLoop(Editor& e) {
         ShowPasteNotice(e, pasted, paste.cut);
         break;
       case Command::Leave:
-        if (AskSaveOnLeave(e)) return;
-        RedrawEditor();
+        if (AskSaveOnLeave(p, e)) return;
+        RedrawEditor(p);
         break;
     }
   }
 }
 
-void RunEditor() {
-  ResetEditor();
-  program::RegisterRelease(ReleaseEditorText);
-  const std::string source = program::SourceFileName();
+void RunEditor(const program::Program& p, Editor& e) {
+  platform::SetRescueHook(nullptr);
+  e = Editor{};
+  program::RegisterRelease(ReleaseEditorText, &e);
+  const std::string source = program::SourceFileName(p);
   // Named now, so that the rescue needs nothing but the text.
-  platform::PrepareRescue(program::BaseName());
-  if (!program::Flags().SourceExists) CreateEmptySource(source);
+  platform::PrepareRescue(program::BaseName(p));
+  if (!p.flags.SourceExists) CreateEmptySource(source);
   DrawEditorFrame();
-  DrawKeyLegend();
+  DrawKeyLegend(p);
   LoadReport loaded;
-  OpenView(gModule.editor, source, &loaded);
-  if (OfferRescue(gModule.editor, program::BaseName(), source)) {
-    UpdateRescue(gModule.editor);
+  OpenView(e, source, &loaded);
+  if (OfferRescue(e, program::BaseName(p), source)) {
+    UpdateRescue(e);
   } else {
-    ShowLoadNotice(gModule.editor, loaded, source);
+    ShowLoadNotice(e, loaded, source);
   }
   // Undo reaches back to the text as the editor opened it.
-  StartHistory(gModule.editor);
-  EditorLoop(gModule.editor);
+  StartHistory(e);
+  EditorLoop(p, e);
   platform::SetRescueHook(nullptr);
-  ReleaseEditorText();
-  gModule.editor.Past = History{};
+  gRescued = nullptr;
+  program::UnregisterRelease(&e);
+  e.Text = TextBuffer{};
+  e.Past = History{};
+}
+
+void RunEditor(const program::Program& p) {
+  Editor e;
+  RunEditor(p, e);
 }
 
 }  // namespace editor

@@ -7,25 +7,24 @@
 #include "assembler/assembler.h"
 #include "editor/text_buffer.h"
 #include "platform/files.h"
+#include "program/program.h"
 
 namespace editor {
 
-// Edits ProgramName.TRK until the user leaves. Creates the file empty first when SourceExists
-// is false.
-void RunEditor();
-
-// The editor the program runs; reset gives up its text.
-Editor& CurrentEditor();
-void ResetEditor();
+// Edits the source file of `p` in `e` until the user leaves; the text is given up afterwards.
+// Creates the file empty first when SourceExists is false.
+void RunEditor(const program::Program& p, Editor& e);
+// The same in an editor of its own.
+void RunEditor(const program::Program& p);
 
 void DrawEditorFrame();
-void DrawKeyLegend();
+void DrawKeyLegend(const program::Program& p);
 // Keys until Esc and the save question after it.
-void EditorLoop(Editor& e);
+void EditorLoop(const program::Program& p, Editor& e);
 
-// Writes the text to ProgramName.TRK, replacing the old file only once the new one is
+// Writes the text to the source file of `p`, replacing the old file only once the new one is
 // complete. Returns the result of the first failing step; the old file is then unchanged.
-platform::IoResult SaveText(Editor& e);
+platform::IoResult SaveText(const program::Program& p, Editor& e);
 // Sends the text to the printer as one job.
 platform::IoResult PrintText(const Editor& e);
 // Assembles the lines of base.TRK as they read back from the file and writes base.LNK and
@@ -34,9 +33,9 @@ platform::IoResult PrintText(const Editor& e);
 platform::IoResult AssembleFiles(const std::string& base, std::vector<assembler::ErrorEntry>& errors);
 // Saves, assembles and shows the result. False when the save failed (its box has been
 // shown and nothing was assembled).
-bool AssembleText(Editor& e);
-void ShowErrorList();
-void ShowErrorHeader();
+bool AssembleText(const program::Program& p, Editor& e);
+void ShowErrorList(const program::Program& p);
+void ShowErrorHeader(const program::Program& p);
 
 // What the editor tried when a file or the printer failed it; the editing goes on.
 enum class Attempt { Save, Print, Read };

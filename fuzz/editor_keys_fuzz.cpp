@@ -60,10 +60,12 @@ void CheckEditor(const editor::Editor& e, const char* when) {
 }
 
 uint8_t (*gHeadlessReadKey)() = nullptr;
+// The editor of the input being run.
+editor::Editor gEditor;
 
 // Every key the editor reads is read here first.
 uint8_t CheckedReadKey() {
-  CheckEditor(editor::CurrentEditor(), "before a key");
+  CheckEditor(gEditor, "before a key");
   ++gRun.keysChecked;
   return gHeadlessReadKey();
 }
@@ -122,14 +124,11 @@ TARKINO_FUZZ_ENTRY(FuzzEditorKeys) {
   platform::HeadlessWhenScriptEnds(TypeTheWayOut);
   platform::ClearFaults();
   toolkit::ResetToolkit();
-  program::ResetProgramNames();
-  program::ProgramName() = "P";
-  program::Flags().SourceExists = true;
-  editor::ResetEditor();
+  program::Program edited;
+  edited.ProgramName = "P";
+  edited.flags.SourceExists = true;
 
   ScriptKeys(keys);
-  editor::RunEditor();
-  program::ReleaseAllDynamicMemory();
-  editor::ResetEditor();
+  editor::RunEditor(edited, gEditor);
   return 0;
 }

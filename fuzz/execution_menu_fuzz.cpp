@@ -33,13 +33,21 @@ struct Run {
 };
 Run gRun;
 
+// The simulator of one input, on a machine and program of its own.
+struct SimSession {
+  machine::MachineState machine;
+  program::Program program;
+  console::Simulator simulator{machine, program.files};
+};
+SimSession* gS = nullptr;
+
 // Each look at the clock is a long while after the last, so every poll of a run asks the
 // keyboard (and, with the longer step, draws the running box).
 uint64_t FuzzClock() { return gRun.clockMs += gRun.clockStep; }
 
 void CheckSimulator(const char* when) {
-  const machine::MachineState& m = machine::Machine();
-  const console::PanelState& p = console::Panels();
+  const machine::MachineState& m = gS->machine;
+  const console::PanelState& p = gS->simulator.panels;
   auto fail = [&](const std::string& what) { fuzz_input::Fail(kTarget, std::string(when) + ": " + what); };
   if (m.CP >= machine::kMemoryWords) fail("CP " + std::to_string(m.CP));
   if (m.AC > 4095) fail("AC " + std::to_string(m.AC));
@@ -47,7 +55,7 @@ void CheckSimulator(const char* when) {
   if (p.SelectedRow < console::kMemoryFirstRow || p.SelectedRow > console::kMemoryLastRow) {
     fail("selected row " + std::to_string(p.SelectedRow));
   }
-  for (const console::ExecutionRow& row : p.executionRows) {
+  for (const console::ExecutionRow& row : console::ExecutionRows(m, gS->program.files, p.ExecutionTop)) {
     if (row.Address >= machine::kMemoryWords || row.addressText.size() != 3 || row.contentText.size() != 4 ||
         row.instructionText.size() != 8 || row.sourceText.size() != console::kSourceTextLength) {
       fail("an EJECUCION row of address " + std::to_string(row.Address) + " has the wrong widths");
@@ -94,33 +102,29 @@ TARKINO_FUZZ_ENTRY(FuzzExecutionMenu) {
   platform::HeadlessWhenScriptEnds(TypeTheWayOut);
   platform::ClearFaults();
   toolkit::ResetToolkit();
-  console::ResetPanels();
-  console::ResetSimulator();
-  console::Simulator().nowMs = FuzzClock;
-  console::Simulator().pollEvery = 1 + (static_cast<uint64_t>(options >> 1) << 4);  // 1 .. 2033
-  program::ResetProgramNames();
-  program::ResetProgramFiles();
-  program::ProgramName() = "P";
-  program::Flags().SourceExists = true;
-  program::Flags().IsAssembled = true;
+  SimSession session;
+  gS = &session;
+  session.simulator.nowMs = FuzzClock;
+  session.simulator.pollEvery = 1 + (static_cast<uint64_t>(options >> 1) << 4);  // 1 .. 2033
+  session.program.ProgramName = "P";
+  session.program.flags.SourceExists = true;
+  session.program.flags.IsAssembled = true;
 
-  machine::MachineState& m = machine::Machine();
-  machine::ResetMachine(m);
+  machine::MachineState& m = session.machine;
   for (size_t a = 0; a < machine::kMemoryWords && 2 * a + 1 < image.size(); ++a) {
     m.Memory[a] = static_cast<uint16_t>(static_cast<uint8_t>(image[2 * a]) |
                                         (static_cast<uint8_t>(image[2 * a + 1]) << 8));
   }
-  std::vector<formats::LinkRecord>& map = program::ProgramFiles().LinkMap;
+  std::vector<formats::LinkRecord>& map = session.program.files.LinkMap;
   for (size_t k = 0; k + formats::kLinkRecordBytes <= link.size(); k += formats::kLinkRecordBytes) {
     map.push_back(formats::DecodeLinkRecord(reinterpret_cast<const uint8_t*>(link.data() + k)));
   }
   toolkit::AllocateScreenSave();
 
   platform::HeadlessTypeAhead(keys);
-  program::LoadSourceListing();
-  console::StartSimulation({m, program::ProgramFiles()}, console::SimulatorHooks{});
+  program::LoadSourceListing(session.program);
+  console::StartSimulation(session.simulator, console::SimulatorHooks{});
   CheckSimulator("after the menu");
-  program::ReleaseAllDynamicMemory();
-  program::ResetProgramFiles();
+  gS = nullptr;
   return 0;
 }

@@ -33,15 +33,23 @@ constexpr int kNotTheBox = 3;
 constexpr int kEndedThroughTheBox = 41;
 bool gBoxSeen = false;
 
+// The program and machine of one input.
+struct Loaded {
+  machine::MachineState machine;
+  program::Program program;
+};
+Loaded gLoaded;
+
+void LoadObject() { program::LoadObjectImage(gLoaded.program, gLoaded.machine); }
+void LoadMap() { program::LoadLinkMap(gLoaded.program); }
+
 void ResetProgram() {
   platform::ResetConsole();
   platform::UseHeadless();
   platform::ClearFaults();
   toolkit::ResetToolkit();
-  program::ResetProgramNames();
-  program::ResetProgramFiles();
-  machine::ResetMachine(machine::Machine());
-  program::ProgramName() = "P";
+  gLoaded = Loaded{};
+  gLoaded.program.ProgramName = "P";
 }
 
 // The lines a text file holds: a line ends at CR, CR LF or LF, Ctrl-Z ends the text, and
@@ -114,18 +122,18 @@ TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
   for (const char* name : {"P.OBJ", "P.LNK", "P.TRK"}) utimensat(AT_FDCWD, name, sameTime, 0);
 
   ResetProgram();
-  program::CheckSourceExists();
-  if (program::Flags().SourceExists != hasSource) fuzz_input::Fail(kTarget, "source probe is wrong");
-  program::CheckAssembled();
-  if (program::Flags().IsAssembled != (hasObject && hasLink)) fuzz_input::Fail(kTarget, "assembled probe is wrong");
+  program::CheckSourceExists(gLoaded.program);
+  if (gLoaded.program.flags.SourceExists != hasSource) fuzz_input::Fail(kTarget, "source probe is wrong");
+  program::CheckAssembled(gLoaded.program);
+  if (gLoaded.program.flags.IsAssembled != (hasObject && hasLink)) fuzz_input::Fail(kTarget, "assembled probe is wrong");
 
   if (hasObject) {
     if (object.size() < kImageBytes) {
-      ExpectFatalShortRead(program::LoadObjectImage, "object image");
+      ExpectFatalShortRead(LoadObject, "object image");
     } else {
-      machine::Machine().CP = 77;
-      program::LoadObjectImage();
-      const machine::MachineState& m = machine::Machine();
+      gLoaded.machine.CP = 77;
+      program::LoadObjectImage(gLoaded.program, gLoaded.machine);
+      const machine::MachineState& m = gLoaded.machine;
       if (m.CP != 0) fuzz_input::Fail(kTarget, "CP is not 0 after a load");
       for (size_t a = 0; a < machine::kMemoryWords; ++a) {
         const auto lo = static_cast<uint8_t>(object[2 * a]), hi = static_cast<uint8_t>(object[2 * a + 1]);
@@ -138,10 +146,10 @@ TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
 
   if (hasLink) {
     if (link.size() % formats::kLinkRecordBytes != 0) {
-      ExpectFatalShortRead(program::LoadLinkMap, "link map");
+      ExpectFatalShortRead(LoadMap, "link map");
     } else {
-      program::LoadLinkMap();
-      const std::vector<formats::LinkRecord>& map = program::ProgramFiles().LinkMap;
+      program::LoadLinkMap(gLoaded.program);
+      const std::vector<formats::LinkRecord>& map = gLoaded.program.files.LinkMap;
       if (map.size() != link.size() / formats::kLinkRecordBytes) fuzz_input::Fail(kTarget, "link map size");
       for (size_t k = 0; k < map.size(); ++k) {
         const auto* b = reinterpret_cast<const uint8_t*>(link.data() + k * formats::kLinkRecordBytes);
@@ -154,12 +162,11 @@ TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
   }
 
   if (hasSource) {
-    program::LoadSourceListing();
-    if (program::ProgramFiles().SourceListing != ExpectedLines(source, program::kListingLineLength)) {
+    program::LoadSourceListing(gLoaded.program);
+    if (gLoaded.program.files.SourceListing != ExpectedLines(source, program::kListingLineLength)) {
       fuzz_input::Fail(kTarget, "the listing is not the file's lines");
     }
   }
-  program::ReleaseAllDynamicMemory();
-  program::ResetProgramFiles();
+  program::ResetProgramFiles(gLoaded.program.files);
   return 0;
 }

@@ -4,8 +4,6 @@
 namespace machine {
 namespace {
 
-MachineState gMachine;
-
 // The machine as the reference step keeps it: in the MachineState itself.
 struct ReferenceCore {
   MachineState& m;
@@ -28,8 +26,6 @@ struct ReferenceCore {
 };
 
 }  // namespace
-
-MachineState& Machine() { return gMachine; }
 
 void ResetMachine(MachineState& m) { m = MachineState{}; }
 

@@ -23,8 +23,6 @@ struct MachineState {
   bool BranchTaken = false;  // a BR, or a BZ that found Z true
 };
 
-// The one machine of the program.
-MachineState& Machine();
 // Clears memory and every register: the machine of a program not yet loaded.
 void ResetMachine(MachineState& m);
 

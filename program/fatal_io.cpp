@@ -17,9 +17,15 @@ constexpr std::string_view kInvalidAccess = "*** ERROR FATAL *** : Código de ac
 constexpr std::string_view kDiskFull = "*** ERROR FATAL *** : Disco lleno.                 ";
 constexpr std::string_view kDeviceError = "*** ERROR FATAL *** en acceso a periférico.        ";
 
-std::vector<ReleaseFunction>& Releases() {
-  static std::vector<ReleaseFunction> releases;
-  return releases;
+struct Release {
+  ReleaseFunction release;
+  void* owner;
+};
+// Never destroyed: an owner that ends after the statics (a record held in a static of its
+// own) still takes its release back.
+std::vector<Release>& Releases() {
+  static std::vector<Release>* const releases = new std::vector<Release>;
+  return *releases;
 }
 
 }  // namespace
@@ -70,15 +76,19 @@ bool ProbeRecordFile(const std::string& name, size_t recordSize) {
   return true;
 }
 
-void RegisterRelease(ReleaseFunction release) {
-  for (ReleaseFunction f : Releases()) {
-    if (f == release) return;
+void RegisterRelease(ReleaseFunction release, void* owner) {
+  for (const Release& r : Releases()) {
+    if (r.release == release && r.owner == owner) return;
   }
-  Releases().push_back(release);
+  Releases().push_back({release, owner});
+}
+
+void UnregisterRelease(void* owner) {
+  std::erase_if(Releases(), [owner](const Release& r) { return r.owner == owner; });
 }
 
 void ReleaseAllDynamicMemory() {
-  for (ReleaseFunction f : Releases()) f();
+  for (const Release& r : Releases()) r.release(r.owner);
 }
 
 }  // namespace program

@@ -25,10 +25,12 @@ void CheckIo(platform::IoResult result);
 bool ProbeTextFile(const std::string& name);
 bool ProbeRecordFile(const std::string& name, size_t recordSize);
 
-// The wholesale release of dynamic memory: every module that holds tables registers
-// the function that gives them up.
-using ReleaseFunction = void (*)();
-void RegisterRelease(ReleaseFunction release);
+// The wholesale release of dynamic memory on the way out of a fatal error: whoever holds
+// tables registers the function that gives them up, with the record it works on, and takes
+// it back before that record goes.
+using ReleaseFunction = void (*)(void* owner);
+void RegisterRelease(ReleaseFunction release, void* owner);
+void UnregisterRelease(void* owner);
 void ReleaseAllDynamicMemory();
 
 }  // namespace program

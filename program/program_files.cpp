@@ -11,21 +11,12 @@
 #include "program/program_name.h"
 
 namespace program {
-namespace {
 
-ProgramFilesState gFiles;
-
-void Release() { ResetProgramFiles(); }
-
-}  // namespace
-
-ProgramFilesState& ProgramFiles() { return gFiles; }
-
-void ResetProgramFiles() {
+void ResetProgramFiles(ProgramFilesState& files) {
   // Swapped out, so that the storage itself goes back.
-  std::vector<formats::LinkRecord>().swap(gFiles.LinkMap);
-  std::vector<std::string>().swap(gFiles.SourceListing);
-  gFiles.ImageOlderThanText = false;
+  std::vector<formats::LinkRecord>().swap(files.LinkMap);
+  std::vector<std::string>().swap(files.SourceListing);
+  files.ImageOlderThanText = false;
 }
 
 bool ImageBelongsToText(const std::string& source, const std::string& object, const std::string& link) {
@@ -40,42 +31,38 @@ bool ImageBelongsToText(const std::string& source, const std::string& object, co
   return true;
 }
 
-void CheckSourceExists() {
-  Flags().SourceExists = false;
-  CutProgramName();
-  Flags().SourceExists = ProbeTextFile(SourceFileName());
+void CheckSourceExists(Program& p) {
+  p.flags.SourceExists = false;
+  CutProgramName(p);
+  p.flags.SourceExists = ProbeTextFile(SourceFileName(p));
 }
 
-void CheckAssembled() {
-  Flags().IsAssembled = false;
-  gFiles.ImageOlderThanText = false;
-  if (!ProbeRecordFile(ObjectFileName(), formats::kObjectWordBytes)) return;
-  if (!ProbeRecordFile(LinkFileName(), formats::kLinkRecordBytes)) return;
-  if (ImageBelongsToText(SourceFileName(), ObjectFileName(), LinkFileName())) {
-    Flags().IsAssembled = true;
+void CheckAssembled(Program& p) {
+  p.flags.IsAssembled = false;
+  p.files.ImageOlderThanText = false;
+  const std::string object = ObjectFileName(p), link = LinkFileName(p);
+  if (!ProbeRecordFile(object, formats::kObjectWordBytes)) return;
+  if (!ProbeRecordFile(link, formats::kLinkRecordBytes)) return;
+  if (ImageBelongsToText(SourceFileName(p), object, link)) {
+    p.flags.IsAssembled = true;
     return;
   }
   // Where the files cannot be made again the old image is all there is: shown, with a notice.
-  if (!platform::CanReplace(ObjectFileName()) || !platform::CanReplace(LinkFileName())) {
-    gFiles.ImageOlderThanText = true;
-    Flags().IsAssembled = true;
+  if (!platform::CanReplace(object) || !platform::CanReplace(link)) {
+    p.files.ImageOlderThanText = true;
+    p.flags.IsAssembled = true;
   }
 }
 
-void LoadObjectImage() {
-  machine::MachineState& m = machine::Machine();
-  CheckIo(formats::ReadObjectImage(ObjectFileName(), m.Memory));
+void LoadObjectImage(const Program& p, machine::MachineState& m) {
+  CheckIo(formats::ReadObjectImage(ObjectFileName(p), m.Memory));
   m.CP = 0;
 }
 
-void LoadLinkMap() {
-  RegisterRelease(Release);
-  CheckIo(formats::ReadLinkMap(LinkFileName(), gFiles.LinkMap));
-}
+void LoadLinkMap(Program& p) { CheckIo(formats::ReadLinkMap(LinkFileName(p), p.files.LinkMap)); }
 
-void LoadSourceListing() {
-  RegisterRelease(Release);
-  CheckIo(formats::ReadSourceLines(SourceFileName(), kListingLineLength, gFiles.SourceListing));
+void LoadSourceListing(Program& p) {
+  CheckIo(formats::ReadSourceLines(SourceFileName(p), kListingLineLength, p.files.SourceListing));
 }
 
 }  // namespace program

@@ -1,25 +1,17 @@
-// Program name rule and what the checks found of its files.
+// Program name rule and the file names it gives.
 #include "program/program_name.h"
 
 #include "formats/file_names.h"
 
 namespace program {
-namespace {
-ProgramNameState gNames;
-}
 
-void ResetProgramNames() { gNames = ProgramNameState{}; }
-FileFlags& Flags() { return gNames.flags; }
-std::string& ProgramName() { return gNames.ProgramName; }
+std::string CutAtDot(const std::string& name) { return name.substr(0, name.find('.')); }
+std::string BaseOfName(const std::string& name) { return name.substr(0, 8); }
 
-void CutProgramName() {
-  const size_t dot = gNames.ProgramName.find('.');
-  if (dot != std::string::npos) gNames.ProgramName.resize(dot);
-}
-
-std::string BaseName() { return gNames.ProgramName.substr(0, 8); }
-std::string SourceFileName() { return formats::SourceFileOf(BaseName()); }
-std::string ObjectFileName() { return formats::ObjectFileOf(BaseName()); }
-std::string LinkFileName() { return formats::LinkFileOf(BaseName()); }
+void CutProgramName(Program& p) { p.ProgramName = CutAtDot(p.ProgramName); }
+std::string BaseName(const Program& p) { return BaseOfName(p.ProgramName); }
+std::string SourceFileName(const Program& p) { return formats::SourceFileOf(BaseName(p)); }
+std::string ObjectFileName(const Program& p) { return formats::ObjectFileOf(BaseName(p)); }
+std::string LinkFileName(const Program& p) { return formats::LinkFileOf(BaseName(p)); }
 
 }  // namespace program

@@ -1,30 +1,24 @@
-// The current program's name, the names of its three files, and what the checks found of them.
+// The program's name rule and the names of its three files.
 #pragma once
 
 #include <string>
 
+#include "program/program.h"
+
 namespace program {
 
-struct FileFlags {
-  bool SourceExists = false;  // the source file is there (the editor creates it when not)
-  bool IsAssembled = false;   // both the object image and the link map are there
-};
+// A name cut at its first ".".
+std::string CutAtDot(const std::string& name);
+// The first 8 characters of a cut name: the base of the three file names.
+std::string BaseOfName(const std::string& name);
 
-struct ProgramNameState {
-  std::string ProgramName;  // up to 12 characters as typed; no "." once cut
-  FileFlags flags;
-};
-void ResetProgramNames();
-
-FileFlags& Flags();
-std::string& ProgramName();
 // Cuts ProgramName at its first ".".
-void CutProgramName();
-// The first 8 characters of ProgramName: the base of the three file names.
-std::string BaseName();
+void CutProgramName(Program& p);
+// The first 8 characters of p's name: the base of the three file names.
+std::string BaseName(const Program& p);
 // base + ".TRK", ".OBJ", ".LNK", each as found on disk whatever its letter case
-std::string SourceFileName();
-std::string ObjectFileName();
-std::string LinkFileName();
+std::string SourceFileName(const Program& p);
+std::string ObjectFileName(const Program& p);
+std::string LinkFileName(const Program& p);
 
 }  // namespace program

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     return kUsage;
   }
   const std::string base = tools::BaseNameOf(name);
-  if (program::BaseName().empty()) {
+  if (tools::NamesNoProgram(base)) {
     Print(stderr, kUsageText);
     return kUsage;
   }

@@ -416,7 +416,7 @@ int main(int argc, char** argv) {
     case Parsed::Run: break;
   }
   const std::string base = tools::BaseNameOf(options.name);
-  if (program::BaseName().empty()) return Usage(kNoName);
+  if (tools::NamesNoProgram(base)) return Usage(kNoName);
 
   const std::string object = formats::ObjectFileOf(base);
   const tools::FileProbe objectProbe = tools::ProbeFile(object);

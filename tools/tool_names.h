@@ -12,13 +12,13 @@ namespace tools {
 constexpr std::string_view kNoSuchFileText = "No existe el fichero ";
 
 // The program's name rule applies to the file's own name; a folder before it stays.
-// Leaves ProgramName set, so program::BaseName() is the rule's result.
 inline std::string BaseNameOf(const std::string& argument) {
   const size_t slash = argument.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
-  program::ProgramName() = argument.substr(folder.size());
-  program::CutProgramName();
-  return folder + program::BaseName();
+  return folder + program::BaseOfName(program::CutAtDot(argument.substr(folder.size())));
 }
+
+// Whether a base from BaseNameOf names no program: nothing is left after its folder.
+inline bool NamesNoProgram(const std::string& base) { return base.empty() || base.back() == '/'; }
 
 }  // namespace tools

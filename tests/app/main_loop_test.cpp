@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/main_loop.h"
@@ -28,17 +29,16 @@ const std::string kEsc = "\x1b";
 
 std::string Word(uint16_t w) { return {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}; }
 
+// The session of each test, as the entry makes it.
+std::unique_ptr<app::Session> gSession;
+
 class MainLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     // Kept from the first call: the tables of cases below set up afresh for every case.
     if (previous_.empty()) previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path);
-    program::ResetProgramNames();
-    program::ResetProgramFiles();
-    machine::ResetMachine(machine::Machine());
-    console::ResetPanels();
-    console::ResetSimulator();
+    gSession = std::make_unique<app::Session>();
     toolkit::ResetToolkit();
     testing_support::UseRecordingConsole();
   }
@@ -58,7 +58,7 @@ class MainLoop : public ::testing::Test {
   }
   void Run(const std::string& keys) {
     platform::HeadlessKeys(keys);
-    app::MainLoop();
+    app::MainLoop(*gSession);
     EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
   }
   // Whether some page, while the program waited, showed `text`.
@@ -87,7 +87,7 @@ class MainLoop : public ::testing::Test {
 
 void RunToTheEnd(const std::string& keys) {
   platform::HeadlessKeys(keys);
-  app::MainLoop();
+  app::MainLoop(*gSession);
   std::fprintf(stderr, "loop returned|");
 }
 
@@ -100,7 +100,7 @@ TEST_F(MainLoop, AnEmptyNameEndsTheProgramWithZero) {
 TEST_F(MainLoop, TheNamePromptTakesTwelveCharacters) {
   Assembled("ABCDEFGH", 1);
   Run("ABCDEFGHIJKLMN\rss");  // yes to the cut name, then Salir
-  EXPECT_EQ(program::ProgramName(), "ABCDEFGHIJKL");
+  EXPECT_EQ(gSession->program.ProgramName, "ABCDEFGHIJKL");
   EXPECT_TRUE(Shown("El nombre tiene más de 8 caracteres: el programa será ABCDEFGH.TRK."));
   const auto& prompt = Recorded().atRead[0];
   EXPECT_TRUE(RowContains(prompt[13], "│Nombre del fichero fuente (.TRK) :                        │"));
@@ -113,21 +113,21 @@ TEST_F(MainLoop, TheNamePromptTakesTwelveCharacters) {
 TEST_F(MainLoop, AssembledProgramIsLoadedAndSimulatedAndSalirEnds) {
   Assembled("P", 2);
   Run("P.TRK\rjs");
-  EXPECT_EQ(program::ProgramName(), "P");
-  EXPECT_TRUE(machine::Machine().Halted);
+  EXPECT_EQ(gSession->program.ProgramName, "P");
+  EXPECT_TRUE(gSession->machine.Halted);
   EXPECT_TRUE(Shown("Programa : P.TRK"));
   EXPECT_TRUE(Shown("TARKINO  SE HA DETENIDO"));
   // The end clears the screen and releases the tables.
   EXPECT_EQ(platform::RowText(25), std::string(80, ' '));
-  EXPECT_TRUE(program::ProgramFiles().LinkMap.empty());
+  EXPECT_TRUE(gSession->program.files.LinkMap.empty());
 }
 
 TEST_F(MainLoop, OtroProgramaAsksForANameAndLoadsAfresh) {
   Assembled("P", 2);
   Assembled("Q", 3);
   Run("P\rjoQ\rs");
-  EXPECT_EQ(program::ProgramName(), "Q");
-  EXPECT_FALSE(machine::Machine().Halted) << "the new program starts from a fresh load";
+  EXPECT_EQ(gSession->program.ProgramName, "Q");
+  EXPECT_FALSE(gSession->machine.Halted) << "the new program starts from a fresh load";
   EXPECT_TRUE(RowContains(Recorded().atRead.back()[8], "7003│HALT"));
   EXPECT_TRUE(RowContains(Recorded().atRead.back()[25], "Programa : Q.TRK"));
 }
@@ -240,10 +240,10 @@ TEST_F(MainLoop, ANameFindsItsSourceWhateverTheCase) {
       if (entry.is_regular_file()) std::filesystem::remove(entry.path());
     }
     for (const std::string& base : c.bases) Assembled(base, 1);
-    program::ResetProgramNames();
+    gSession = std::make_unique<app::Session>();
     testing_support::UseRecordingConsole();
     Run(c.keys);
-    EXPECT_EQ(program::ProgramName(), c.name);
+    EXPECT_EQ(gSession->program.ProgramName, c.name);
     EXPECT_TRUE(Shown(c.shown));
   }
 }
@@ -271,7 +271,7 @@ TEST_F(MainLoop, ATypedNameOpensEachFileThatDiffersFromItOnlyInCase) {
       if (entry.is_regular_file()) std::filesystem::remove(entry.path());
     }
     AssembledAs(c.source, c.link, c.object, 5);
-    program::ResetProgramNames();
+    gSession = std::make_unique<app::Session>();
     testing_support::UseRecordingConsole();
     Run(std::string(c.typed) + "\rs");
     EXPECT_FALSE(Shown("Archivo nuevo"));
@@ -287,7 +287,7 @@ TEST_F(MainLoop, ATypedNameOpensEachFileThatDiffersFromItOnlyInCase) {
 TEST_F(MainLoop, ANameCutTo8CharactersIsShownAndConfirmed) {
   Assembled("PRACTICA", 4);
   Run("PRACTICA02\rn" "PRACTICA01\rs" "s");
-  EXPECT_EQ(program::ProgramName(), "PRACTICA01");
+  EXPECT_EQ(gSession->program.ProgramName, "PRACTICA01");
   EXPECT_TRUE(Shown("El nombre tiene más de 8 caracteres: el programa será PRACTICA.TRK."));
   int prompts = 0;
   for (const auto& page : Recorded().atRead) prompts += RowContains(page[13], "Nombre del fichero fuente (.TRK) :") ? 1 : 0;
@@ -313,12 +313,12 @@ TEST_F(MainLoop, ANameThatCannotBeAProgramGetsABoxAndThePromptAgain) {
   };
   for (const auto& [typed, box] : cases) {
     SCOPED_TRACE(typed);
-    program::ResetProgramNames();
+    gSession = std::make_unique<app::Session>();
     testing_support::UseRecordingConsole();
     Run(std::string(typed) + "\r" + "x\r" + "P\rs");  // only Enter closes the box
     EXPECT_TRUE(Shown(box));
     EXPECT_TRUE(Shown("Pulse <RC> y escriba otro nombre."));
-    EXPECT_EQ(program::ProgramName(), "P");
+    EXPECT_EQ(gSession->program.ProgramName, "P");
     EXPECT_FALSE(Shown("ERROR FATAL"));
   }
   EXPECT_FALSE(std::filesystem::exists(dir_.path / "nada"));

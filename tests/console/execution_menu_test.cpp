@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,19 @@ struct Hooks {
 Hooks gHooks;
 // How the last simulation was left.
 console::SimulatorEnd gEnd = console::SimulatorEnd::Leave;
-void StubDataPath(uint8_t op) {
+void StubDataPath(const machine::MachineState&, uint8_t op) {
   gHooks.dataPathOps.push_back(op);
   gHooks.dataPathScreenRow7.push_back(platform::RowText(7));
   platform::ClearScreen();  // the view takes over the display
 }
+
+// The simulator of each test, on a machine and program of its own.
+struct SimSession {
+  machine::MachineState machine;
+  program::Program program;
+  console::Simulator simulator{machine, program.files};
+};
+std::unique_ptr<SimSession> gS;
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -63,13 +72,9 @@ class Menu : public ::testing::Test {
   // A fresh simulator, also between the cases of a table.
   void Reset() {
     testing_support::WriteBytes(dir_ / "P.TRK", "INICIO  CLR\r\n        HALT\r\n");
-    program::ResetProgramNames();
-    program::ProgramName() = "P";
-    program::Flags().SourceExists = true;
-    program::ResetProgramFiles();
-    machine::ResetMachine(machine::Machine());
-    console::ResetPanels();
-    console::ResetSimulator();
+    gS = std::make_unique<SimSession>();
+    gS->program.ProgramName = "P";
+    gS->program.flags.SourceExists = true;
     toolkit::ResetToolkit();
     testing_support::UseRecordingConsole();
     gHooks = {};
@@ -90,16 +95,16 @@ class Menu : public ::testing::Test {
   }
   // The simulator on the machine and the program's files, as the main loop starts it.
   void StartSimulation() {
-    program::LoadSourceListing();
-    gEnd = console::StartSimulation({M(), program::ProgramFiles()}, {StubDataPath});
+    program::LoadSourceListing(gS->program);
+    gEnd = console::StartSimulation(gS->simulator, {StubDataPath});
   }
   // A fake clock that moves on `tickMs` at every look, and polls every `every` instructions.
   void FakeClock(uint64_t tickMs, uint64_t every) {
     gTick = tickMs;
-    console::Simulator().nowMs = FakeNow;
-    console::Simulator().pollEvery = every;
+    gS->simulator.nowMs = FakeNow;
+    gS->simulator.pollEvery = every;
   }
-  machine::MachineState& M() { return machine::Machine(); }
+  machine::MachineState& M() { return gS->machine; }
   // The page when the n-th key (from 0) was read.
   const std::vector<std::string>& AtKey(size_t n) { return Screens().atRead.at(n); }
 
@@ -112,7 +117,7 @@ const std::string kEnter = "\r";
 
 // Counts down from 4095 to 0, `rounds` times over, then halts: a run that takes a while.
 void LoadCountdown(uint16_t rounds) {
-  MachineState& m = machine::Machine();
+  MachineState& m = gS->machine;
   const uint16_t program[] = {
       MakeInstruction(kLD, 100), MakeInstruction(kDEC, 0),   MakeInstruction(kST, 100),
       MakeInstruction(kBZ, 5),   MakeInstruction(kBR, 0),    MakeInstruction(kLD, 102),
@@ -128,7 +133,7 @@ void LoadCountdown(uint16_t rounds) {
 
 TEST_F(Menu, StartShowsTheProgramFromAddressZeroWithItsSource) {
   Load({{0, MakeInstruction(kCLR, 0)}, {1, MakeInstruction(kHALT, 0)}});
-  program::ProgramFiles().LinkMap = {{1, 0, 1}, {2, 1, 1}};
+  gS->program.files.LinkMap = {{1, 0, 1}, {2, 1, 1}};
   M().AC = 99;
   M().Halted = true;  // a stale machine: the registers are reset
   Simulate("s");
@@ -151,25 +156,25 @@ TEST_F(Menu, EveryKeyOfTheMenuInBothCasesAndByScanCode) {
     std::function<void()> check;
   };
   const Case cases[] = {
-      {"a steps", "as", [] { EXPECT_EQ(machine::Machine().CP, 1); }},
-      {"A steps", "As", [] { EXPECT_EQ(machine::Machine().CP, 1); }},
-      {"F7 steps", ExtendedKey(scan::kF7) + "s", [] { EXPECT_EQ(machine::Machine().CP, 1); }},
-      {"j runs to HALT", "js", [] { EXPECT_TRUE(machine::Machine().Halted); }},
-      {"J runs to HALT", "Js", [] { EXPECT_TRUE(machine::Machine().Halted); }},
+      {"a steps", "as", [] { EXPECT_EQ(gS->machine.CP, 1); }},
+      {"A steps", "As", [] { EXPECT_EQ(gS->machine.CP, 1); }},
+      {"F7 steps", ExtendedKey(scan::kF7) + "s", [] { EXPECT_EQ(gS->machine.CP, 1); }},
+      {"j runs to HALT", "js", [] { EXPECT_TRUE(gS->machine.Halted); }},
+      {"J runs to HALT", "Js", [] { EXPECT_TRUE(gS->machine.Halted); }},
       {"r steps with the data path", "rs", [] { EXPECT_EQ(gHooks.dataPathOps, std::vector<uint8_t>{kCLR}); }},
       {"Ins steps with the data path", ExtendedKey(scan::kIns) + "s",
        [] { EXPECT_EQ(gHooks.dataPathOps.size(), 1u); }},
-      {"i opens Ir Hasta", "i1\rs", [] { EXPECT_EQ(machine::Machine().CP, 1); }},
-      {"PgUp opens Ir Hasta", ExtendedKey(scan::kPgUp) + "1\rs", [] { EXPECT_EQ(machine::Machine().CP, 1); }},
-      {"g opens Registros", "gA\r7\rs", [] { EXPECT_EQ(machine::Machine().AC, 7); }},
-      {"Home opens Registros", ExtendedKey(scan::kHome) + "A\r7\rs", [] { EXPECT_EQ(machine::Machine().AC, 7); }},
-      {"m opens Comienzo", "m5\rs", [] { EXPECT_EQ(console::Panels().PanelTop, 5); }},
-      {"Right opens Comienzo", ExtendedKey(scan::kRight) + "5\rs", [] { EXPECT_EQ(console::Panels().PanelTop, 5); }},
-      {"c opens Contenido", "c9\rs", [] { EXPECT_EQ(machine::Machine().Memory[0], 9); }},
-      {"F9 opens Contenido", ExtendedKey(scan::kF9) + "9\rs", [] { EXPECT_EQ(machine::Machine().Memory[0], 9); }},
-      {"Down and P move down", ExtendedKey(scan::kDown) + "Ps", [] { EXPECT_EQ(console::Panels().SelectedRow, 10); }},
-      {"Up and H move up", "PPP" + ExtendedKey(scan::kUp) + "Hs", [] { EXPECT_EQ(console::Panels().SelectedRow, 9); }},
-      {"h and p do nothing", "phs", [] { EXPECT_EQ(console::Panels().SelectedRow, 8); }},
+      {"i opens Ir Hasta", "i1\rs", [] { EXPECT_EQ(gS->machine.CP, 1); }},
+      {"PgUp opens Ir Hasta", ExtendedKey(scan::kPgUp) + "1\rs", [] { EXPECT_EQ(gS->machine.CP, 1); }},
+      {"g opens Registros", "gA\r7\rs", [] { EXPECT_EQ(gS->machine.AC, 7); }},
+      {"Home opens Registros", ExtendedKey(scan::kHome) + "A\r7\rs", [] { EXPECT_EQ(gS->machine.AC, 7); }},
+      {"m opens Comienzo", "m5\rs", [] { EXPECT_EQ(gS->simulator.panels.PanelTop, 5); }},
+      {"Right opens Comienzo", ExtendedKey(scan::kRight) + "5\rs", [] { EXPECT_EQ(gS->simulator.panels.PanelTop, 5); }},
+      {"c opens Contenido", "c9\rs", [] { EXPECT_EQ(gS->machine.Memory[0], 9); }},
+      {"F9 opens Contenido", ExtendedKey(scan::kF9) + "9\rs", [] { EXPECT_EQ(gS->machine.Memory[0], 9); }},
+      {"Down and P move down", ExtendedKey(scan::kDown) + "Ps", [] { EXPECT_EQ(gS->simulator.panels.SelectedRow, 10); }},
+      {"Up and H move up", "PPP" + ExtendedKey(scan::kUp) + "Hs", [] { EXPECT_EQ(gS->simulator.panels.SelectedRow, 9); }},
+      {"h and p do nothing", "phs", [] { EXPECT_EQ(gS->simulator.panels.SelectedRow, 8); }},
       {"e edits", "e", [] { EXPECT_EQ(gEnd, console::SimulatorEnd::Edit); }},
       {"E edits", "E", [] { EXPECT_EQ(gEnd, console::SimulatorEnd::Edit); }},
       {"o asks for another program", "o", [] { EXPECT_EQ(gEnd, console::SimulatorEnd::OtherProgram); }},
@@ -177,7 +182,7 @@ TEST_F(Menu, EveryKeyOfTheMenuInBothCasesAndByScanCode) {
       {"S leaves", "S", [] { EXPECT_EQ(gEnd, console::SimulatorEnd::Leave); }},
       {"Del leaves", ExtendedKey(scan::kDel), [] { EXPECT_EQ(gEnd, console::SimulatorEnd::Leave); }},
       {"other keys do nothing", "xz9 \r" + kEsc + "s", [] {
-         EXPECT_EQ(machine::Machine().CP, 0);
+         EXPECT_EQ(gS->machine.CP, 0);
          EXPECT_EQ(gEnd, console::SimulatorEnd::Leave);
        }},
   };
@@ -205,8 +210,84 @@ TEST_F(Menu, HaltShowsTheNoticeOnceAndRefusesTheRunCommands) {
   EXPECT_TRUE(Contains(after[7], "[  0]"));  // CP is 0 after HALT
   for (size_t k = 2; k <= 6; ++k) EXPECT_EQ(AtKey(k), after) << "refused key " << k;
   EXPECT_TRUE(gHooks.dataPathOps.empty());
-  EXPECT_EQ(console::Panels().PanelTop, 5);
-  EXPECT_TRUE(console::Simulator().HaltNoticeShown);
+  EXPECT_EQ(gS->simulator.panels.PanelTop, 5);
+  EXPECT_TRUE(gS->simulator.HaltNoticeShown);
+}
+
+// At a key of the menu, the panels' cells (characters and colours) as a drawing from the
+// simulator's state alone gives them; the console itself is left as it was. Keys read while
+// a box is open (a dialog, a notice) are not the menu's.
+struct PanelCheck {
+  uint8_t (*plainRead)() = nullptr;
+  int keys = 0;
+  std::vector<int> mismatchedAtKey;
+};
+PanelCheck gPanelCheck;
+
+bool SamePanelCells(const platform::ConsoleState& a, const platform::ConsoleState& b) {
+  auto same = [&](int firstColumn, int lastColumn, int row) {
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+      const size_t at = static_cast<size_t>(((row - 1) * platform::kColumns + (c - 1)) * 2);
+      if (a.page[at] != b.page[at] || a.page[at + 1] != b.page[at + 1]) return false;
+    }
+    return true;
+  };
+  for (int r = console::kExecutionFirstRow; r < console::kExecutionFirstRow + console::kExecutionRows; ++r) {
+    if (!same(2, 60, r)) return false;
+  }
+  for (int r = console::kMemoryFirstRow; r <= console::kMemoryLastRow; ++r) {
+    if (!same(63, 79, r)) return false;
+  }
+  return same(17, 47, 23);
+}
+
+bool ABoxIsOpen(const platform::ConsoleState& c) {
+  for (size_t at = 0; at + 1 < 2 * platform::kColumns * platform::kRows; at += 2) {
+    if (c.page[at] == 0xDA && c.page[at + 1] == 0x71) return true;
+  }
+  return false;
+}
+
+uint8_t ReadKeyCheckingPanels() {
+  const platform::ConsoleState shown = platform::Console();
+  if (ABoxIsOpen(shown)) return gPanelCheck.plainRead();
+  console::DrawExecutionPanel(gS->machine, gS->program.files, gS->simulator.panels.ExecutionTop);
+  console::DrawMemoryPanel(gS->machine, gS->simulator.panels);
+  console::DrawRegisters(gS->machine);
+  const platform::ConsoleState drawn = platform::Console();
+  platform::Console() = shown;
+  if (!SamePanelCells(shown, drawn)) gPanelCheck.mismatchedAtKey.push_back(gPanelCheck.keys);
+  ++gPanelCheck.keys;
+  return gPanelCheck.plainRead();
+}
+
+TEST_F(Menu, AtEveryKeyThePanelsAreWhatTheirStateDraws) {
+  using platform::ExtendedKey;
+  const std::string down = ExtendedKey(platform::scan::kDown), up = ExtendedKey(platform::scan::kUp);
+  struct Case {
+    const char* what;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"down to the last row and on, scrolling", Repeat(down, 16) + "s"},
+      {"down and up again past the top row", Repeat(down, 15) + Repeat(up, 16) + "s"},
+      {"at the end of memory", "m498\r" + Repeat(down, 15) + "s"},
+      {"steps, a run and a new word under the cursor", "aa" + down + "c7\r" + "js"},
+      {"a register set and the panel moved", "gCP\r9\r" "m3\r" + up + "s"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Load({{0, MakeInstruction(kCLR, 0)}, {1, MakeInstruction(kDEC, 0)}, {2, MakeInstruction(kHALT, 0)}});
+    platform::ConsoleBackend b = platform::HeadlessBackend();
+    gPanelCheck = PanelCheck{};
+    gPanelCheck.plainRead = b.readKey;
+    b.readKey = ReadKeyCheckingPanels;
+    platform::SetConsoleBackend(b);
+    Simulate(c.keys);
+    EXPECT_GE(gPanelCheck.keys, 4) << c.what;
+    EXPECT_TRUE(gPanelCheck.mismatchedAtKey.empty())
+        << c.what << ": first at key " << gPanelCheck.mismatchedAtKey.front();
+  }
 }
 
 TEST_F(Menu, StepsShowTheNextInstructionAndTheRegisters) {
@@ -302,8 +383,8 @@ TEST_F(Menu, RegistrosAcceptsAAndCPInRangeAndOffersARetry) {
 
 TEST_F(Menu, ComienzoSetsTheFirstAddressUpTo498) {
   Simulate("m498\r" "m499\r" + kEsc + "s");
-  EXPECT_EQ(console::Panels().PanelTop, 498);
-  EXPECT_EQ(console::Panels().SelectedRow, 8);
+  EXPECT_EQ(gS->simulator.panels.PanelTop, 498);
+  EXPECT_EQ(gS->simulator.panels.SelectedRow, 8);
   const auto& after = AtKey(5);
   EXPECT_TRUE(Contains(after[8], "[498]"));
   EXPECT_TRUE(Contains(after[21], "[511]"));
@@ -344,7 +425,7 @@ TEST_F(Menu, AKeyStopsARunAndTheProgramGoesOn) {
   // Then the panels show where the run stopped; the step after it goes on from there.
   const auto& after = AtKey(4);
   EXPECT_FALSE(PageContains(after, "interrumpida"));
-  EXPECT_EQ(console::Panels().SelectedRow, 8) << "the Up key of the interruption was not a command";
+  EXPECT_EQ(gS->simulator.panels.SelectedRow, 8) << "the Up key of the interruption was not a command";
   const std::string stoppedAt = std::to_string(M().CPBefore);
   EXPECT_TRUE(Contains(after[7], "[" + std::string(3 - stoppedAt.size(), ' ') + stoppedAt + "]"));
 }

@@ -21,7 +21,6 @@ class Panels : public ::testing::Test {
     platform::ResetConsole();
     platform::UseHeadless();
     machine::ResetMachine(machine_);
-    console::ResetPanels();
     console::DrawMainScreen();
   }
   // The panels draw the machine and the program they are given: these, not the program's own.
@@ -35,6 +34,21 @@ class Panels : public ::testing::Test {
       Files().SourceListing.push_back("linea " + std::to_string(first + i));
       Files().LinkMap.push_back({static_cast<uint16_t>(i + 1), static_cast<uint16_t>(first + i), 1});
     }
+  }
+  console::PanelState panels_;
+  // The MEMORIA panel with its cursor on `row`.
+  void ShowMemory(int row) {
+    panels_.SelectedRow = static_cast<uint8_t>(row);
+    console::DrawMemoryPanel(M(), panels_);
+  }
+  // A cursor key as the menu takes it: the state moves, then the panel is drawn from it.
+  void Down() {
+    console::MemoryCursorDown(panels_);
+    console::DrawMemoryPanel(M(), panels_);
+  }
+  void Up() {
+    console::MemoryCursorUp(panels_);
+    console::DrawMemoryPanel(M(), panels_);
   }
   std::string Source(int row) { return platform::CellsText(22, row, 39); }
   std::string Padded(const std::string& s) { return s + std::string(39 - s.size(), ' '); }
@@ -104,56 +118,56 @@ TEST_F(Panels, MemoryRowsShowDecimalAndOctalWithTheCursorBright) {
   M().Memory[0] = 4095;
   M().Memory[1] = 0xF00A;  // bits above 12 are not shown
   M().Memory[13] = 8;
-  console::DrawMemoryPanel(M(), 8);
+  ShowMemory(8);
   EXPECT_EQ(platform::CellsText(63, 8, 16), "[  0]│ 4095 7777");
   EXPECT_EQ(platform::CellsText(63, 9, 16), "[  1]│   10 0012");
   EXPECT_EQ(platform::CellsText(63, 21, 16), "[ 13]│    8 0010");
   EXPECT_EQ(platform::AttrAt(63, 8), 0x0F);
   EXPECT_EQ(platform::AttrAt(67, 8), 0x0F);
   EXPECT_EQ(platform::AttrAt(63, 9), 0x07);
-  console::SelectMemoryRow(12);
+  ShowMemory(12);
   EXPECT_EQ(platform::AttrAt(63, 8), 0x07);
   EXPECT_EQ(platform::AttrAt(63, 12), 0x0F);
-  EXPECT_EQ(console::SelectedAddress(), 4);
+  EXPECT_EQ(console::SelectedAddress(panels_), 4);
 }
 
 TEST_F(Panels, CursorMovesAndScrollsOnTheSamePress) {
-  console::DrawMemoryPanel(M(), 8);
-  console::PanelState& p = console::Panels();
-  for (int i = 0; i < 12; ++i) console::MemoryCursorDown(M());
+  ShowMemory(8);
+  console::PanelState& p = panels_;
+  for (int i = 0; i < 12; ++i) Down();
   EXPECT_EQ(p.SelectedRow, 20);
-  EXPECT_EQ(console::SelectedAddress(), 12);
-  console::MemoryCursorDown(M());  // onto the last row, and one address further
+  EXPECT_EQ(console::SelectedAddress(panels_), 12);
+  Down();  // onto the last row, and one address further
   EXPECT_EQ(p.SelectedRow, 21);
   EXPECT_EQ(p.PanelTop, 1);
-  EXPECT_EQ(console::SelectedAddress(), 14);
+  EXPECT_EQ(console::SelectedAddress(panels_), 14);
   EXPECT_EQ(platform::CellsText(63, 8, 5), "[  1]");
   EXPECT_EQ(platform::AttrAt(63, 21), 0x0F);
   EXPECT_EQ(platform::AttrAt(63, 20), 0x07);
-  console::MemoryCursorDown(M());
-  EXPECT_EQ(console::SelectedAddress(), 15);
+  Down();
+  EXPECT_EQ(console::SelectedAddress(panels_), 15);
 
   p.PanelTop = 498;
-  console::DrawMemoryPanel(M(), 21);
-  console::MemoryCursorDown(M());
+  ShowMemory(21);
+  Down();
   EXPECT_EQ(p.PanelTop, 498);
-  EXPECT_EQ(console::SelectedAddress(), 511);
+  EXPECT_EQ(console::SelectedAddress(panels_), 511);
   EXPECT_EQ(platform::CellsText(63, 21, 5), "[511]");
 
   p.PanelTop = 0;
-  console::DrawMemoryPanel(M(), 9);
-  console::MemoryCursorUp(M());  // onto the first row; at the top there is nothing to scroll
+  ShowMemory(9);
+  Up();  // onto the first row; at the top there is nothing to scroll
   EXPECT_EQ(p.SelectedRow, 8);
   EXPECT_EQ(p.PanelTop, 0);
-  console::MemoryCursorUp(M());
+  Up();
   EXPECT_EQ(p.SelectedRow, 8);
   EXPECT_EQ(p.PanelTop, 0);
 
   p.PanelTop = 5;
-  console::DrawMemoryPanel(M(), 9);
-  console::MemoryCursorUp(M());
+  ShowMemory(9);
+  Up();
   EXPECT_EQ(p.PanelTop, 4);
-  EXPECT_EQ(console::SelectedAddress(), 4);
+  EXPECT_EQ(console::SelectedAddress(panels_), 4);
 }
 
 TEST_F(Panels, RegistersInDecimalAndOctal) {

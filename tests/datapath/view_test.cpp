@@ -59,6 +59,8 @@ class ViewTest : public ::testing::Test {
     platform::SetGraphicsPresenter(platform::HeadlessPresenter());
     platform::SetPictureTerminal(platform::RealPictureTerminal());
   }
+  // The machine the view is given.
+  machine::MachineState machine_;
   std::array<uint8_t, platform::kPageBytes> Page() {
     std::array<uint8_t, platform::kPageBytes> p{};
     platform::ReadPage(p);
@@ -67,8 +69,8 @@ class ViewTest : public ::testing::Test {
 };
 
 TEST_F(ViewTest, EachPhaseIsShownOnceAndOnlyEnterMovesOn) {
-  machine::Machine() = Executed(kAdd);
-  const machine::MachineState before = machine::Machine();
+  machine_ = Executed(kAdd);
+  const machine::MachineState before = machine_;
   const auto page = Page();
   // Escape, a letter, an arrow key and a line feed are read and ignored.
   const std::string ignored = std::string("\x1b" "a\n") + platform::ExtendedKey(platform::scan::kUp);
@@ -76,11 +78,11 @@ TEST_F(ViewTest, EachPhaseIsShownOnceAndOnlyEnterMovesOn) {
   for (int i = 0; i < 5; ++i) keys += ignored + "\r";
   platform::HeadlessKeys(keys);
 
-  datapath::RunDataPathView(machine::Machine().OpCode);
+  datapath::RunDataPathView(machine_, machine_.OpCode);
 
   EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
   EXPECT_FALSE(platform::GraphicsOpen());
-  EXPECT_TRUE(SameMachine(machine::Machine(), before));
+  EXPECT_TRUE(SameMachine(machine_, before));
   EXPECT_TRUE(Page() == page);
   const std::vector<platform::GraphicsSurface> expected = PhasePictures(before);
   const auto& shown = platform::ShownPictures();
@@ -91,23 +93,23 @@ TEST_F(ViewTest, EachPhaseIsShownOnceAndOnlyEnterMovesOn) {
 TEST_F(ViewTest, EveryOperationWaitsForOneEnterPerPhase) {
   for (uint8_t op = 0; op < 8; ++op) {
     for (bool z : {false, true}) {
-      machine::Machine() = Executed({.cp = 0777, .cell = machine::MakeInstruction(op, 0777), .ac = 0, .z = z});
-      const machine::MachineState before = machine::Machine();
+      machine_ = Executed({.cp = 0777, .cell = machine::MakeInstruction(op, 0777), .ac = 0, .z = z});
+      const machine::MachineState before = machine_;
       const size_t phases = datapath::ReplayPhases(before, op).size();
       platform::UseHeadless();
       platform::SetGraphicsPresenter(platform::HeadlessPresenter());
       platform::HeadlessKeys(std::string(phases, '\r'));
-      datapath::RunDataPathView(op);
+      datapath::RunDataPathView(machine_, op);
       EXPECT_EQ(platform::HeadlessKeysRead(), phases) << int{op};
       EXPECT_EQ(platform::ShownPictures().size(), phases) << int{op};
-      EXPECT_TRUE(SameMachine(machine::Machine(), before)) << int{op};
+      EXPECT_TRUE(SameMachine(machine_, before)) << int{op};
     }
   }
 }
 
 TEST_F(ViewTest, ACodeAboveSevenOpensAndClosesWithoutWaiting) {
-  machine::Machine() = Executed(kAdd);
-  datapath::RunDataPathView(8);
+  machine_ = Executed(kAdd);
+  datapath::RunDataPathView(machine_, 8);
   EXPECT_EQ(platform::HeadlessKeysRead(), 0u);
   EXPECT_TRUE(platform::ShownPictures().empty());
   EXPECT_FALSE(platform::GraphicsOpen());
@@ -179,10 +181,10 @@ TEST_F(ViewTest, TerminalPresentersShowEachPhaseOnceAndGiveTheTextScreenBack) {
     platform::UseHeadless();
     platform::SetPictureTerminal(Recorder());
     platform::SetGraphicsPresenter(c.presenter);
-    machine::Machine() = Executed(kBzTaken);
+    machine_ = Executed(kBzTaken);
     const auto page = Page();
     platform::HeadlessKeys("x\rx\r\r");
-    datapath::RunDataPathView(machine::kBZ);
+    datapath::RunDataPathView(machine_, machine::kBZ);
     const std::vector<std::string>& calls = gRecorded.calls;
     ASSERT_GE(calls.size(), 3u) << c.presenter.name;
     EXPECT_EQ(calls.front(), "suspend") << c.presenter.name;

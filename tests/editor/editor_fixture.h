@@ -117,6 +117,9 @@ inline std::vector<std::string> OtherFiles(const std::filesystem::path& dir,
   return others;
 }
 
+// The program the editor of each test edits.
+inline program::Program gProgram;
+
 class EditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,14 +129,12 @@ class EditorFixture : public ::testing::Test {
     UseRecordingConsole();
     platform::ClearFaults();
     toolkit::ResetToolkit();
-    program::ResetProgramNames();
-    program::ProgramName() = "P";
-    program::Flags().SourceExists = true;
-    editor::ResetEditor();
-  }
+    gProgram = program::Program{};
+    gProgram.ProgramName = "P";
+    gProgram.flags.SourceExists = true;
+    }
   void TearDown() override {
     platform::ClearFaults();
-    editor::ResetEditor();
     platform::SetRescueHook(nullptr);
     std::filesystem::current_path(previousDir);
   }
@@ -147,7 +148,7 @@ class EditorFixture : public ::testing::Test {
     Put("P.TRK", CrLf(lines));
     editor::Editor e;
     editor::DrawEditorFrame();
-    editor::DrawKeyLegend();
+    editor::DrawKeyLegend(gProgram);
     editor::OpenView(e, "P.TRK");
     return e;
   }

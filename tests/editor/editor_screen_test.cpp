@@ -85,10 +85,10 @@ TEST_F(EditorScreen, NewProgramGetsAnEmptyFileAndTheFullScreen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     Pictures().clear();
-    program::ProgramName() = c.typed;
-    program::Flags().SourceExists = false;
+    gProgram.ProgramName = c.typed;
+    gProgram.flags.SourceExists = false;
     platform::HeadlessKeys(kEsc + "n");
-    editor::RunEditor();
+    editor::RunEditor(gProgram);
     ASSERT_TRUE(Exists(c.file));
     EXPECT_EQ(File(c.file), "") << "created empty and left so without saving";
 
@@ -110,12 +110,12 @@ TEST_F(EditorScreen, NewProgramGetsAnEmptyFileAndTheFullScreen) {
 }
 
 TEST_F(EditorScreen, AFileThatCannotBeCreatedIsFatal) {
-  program::ProgramName() = "nodir/P";
-  program::Flags().SourceExists = false;
+  gProgram.ProgramName = "nodir/P";
+  gProgram.flags.SourceExists = false;
   EXPECT_EXIT(
       {
         platform::HeadlessKeys("x");
-        editor::RunEditor();
+        editor::RunEditor(gProgram);
       },
       ::testing::ExitedWithCode(1), "");
 }
@@ -145,10 +145,10 @@ TEST_F(EditorScreen, PositionDisplayShowsLineModulo10000AndTheCharacter) {
     e.State.TopLine = c.line;
     e.State.CursorColumn = c.column;
     editor::DrawEditorFrame();
-    editor::DrawKeyLegend();
+    editor::DrawKeyLegend(gProgram);
     editor::RenderWindow(e);
     platform::HeadlessKeys(c.keys + kEsc + "n");
-    editor::EditorLoop(e);
+    editor::EditorLoop(gProgram, e);
     const Picture& last = Pictures()[Pictures().size() - 2];  // at the Esc
     EXPECT_EQ(last.Cells(66, 25, 4), c.lineText);
     EXPECT_EQ(last.Cells(76, 25, 2), c.columnText);
@@ -162,7 +162,7 @@ TEST_F(EditorScreen, F2SavesEveryLineWithCrLfAndEscNoKeepsThatSave) {
   Put("P.OBJ", std::string(1024, 'o'));
   Put("P.LNK", "lnk");
   platform::HeadlessKeys(F(platform::scan::kEnd) + "\r" + "\t" + "LD\r\r" + kF2 + "perdido" + kEsc + "n");
-  editor::RunEditor();
+  editor::RunEditor(gProgram);
   EXPECT_EQ(File("P.TRK"), "        DATA 1\r\n        LD\r\n\r\n\r\n");
   EXPECT_EQ(File("P.OBJ"), std::string(1024, 'o')) << "saving leaves the assembled files";
   EXPECT_EQ(File("P.LNK"), "lnk");
@@ -187,7 +187,7 @@ TEST_F(EditorScreen, SaveQuestionTakesOnlyItsAnswers) {
     SCOPED_TRACE(c.name);
     Put("P.TRK", "viejo\r\n");
     platform::HeadlessKeys("nuevo " + kEsc + c.answer);
-    editor::RunEditor();
+    editor::RunEditor(gProgram);
     EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
     EXPECT_EQ(File("P.TRK"), c.saved ? "nuevo viejo\r\n" : "viejo\r\n");
   }
@@ -216,13 +216,13 @@ TEST_F(EditorScreen, AFailedSaveShowsItsBoxAndEditingGoesOn) {
       e.Text.Lines = typed;
       e.Text.Modified = true;
       editor::DrawEditorFrame();
-      editor::DrawKeyLegend();
+      editor::DrawKeyLegend(gProgram);
       editor::RenderWindow(e);
       platform::SetFaultPlan({failAt, k.kind, k.error, false});
       // F2, a key for the box if there is one (the Home key does nothing otherwise), typing.
       platform::HeadlessKeys(kF2 + F(platform::scan::kHome) + "Z");
       platform::HeadlessKeys(kEsc + "n");
-      editor::EditorLoop(e);
+      editor::EditorLoop(gProgram, e);
       const bool failed = platform::FaultTriggered();
       platform::ClearFaults();
       EXPECT_TRUE(OtherFiles(dir.path, {"P.TRK"}).empty()) << "no temporary file is left";
@@ -264,7 +264,7 @@ TEST_F(EditorScreen, AFailedSaveAfterEscReturnsToTheEditor) {
   }
   // Esc, yes, the box, then the editor again: type, Esc, no.
   platform::HeadlessKeys("a" + kEsc + "s" + "k" + "b" + kEsc + "n");
-  editor::RunEditor();
+  editor::RunEditor(gProgram);
   EXPECT_EQ(File("P.TRK"), "viejo\r\n");
   ASSERT_EQ(Pictures().size(), 7u);
   EXPECT_EQ(FailureBox(Pictures()[3]), NotSavedBox("*** ERROR *** : Acceso a fichero denegado."));
@@ -284,7 +284,7 @@ TEST_F(EditorScreen, AssemblingWithoutErrorsShowsTheBoxAndReloads) {
   // Move away from line 1, assemble, try other keys on the box, Esc, then leave.
   platform::HeadlessKeys(F(platform::scan::kEnd) + "Z" + F(platform::scan::kDown) + kF3 + "x\r" +
                          F(platform::scan::kDel) + kEsc + kEsc + "n");
-  editor::RunEditor();
+  editor::RunEditor(gProgram);
   EXPECT_EQ(File("P.TRK"), "; sumaZ\r\n" + CrLf(kGoodProgram).substr(8));
   ASSERT_TRUE(Exists("P.OBJ"));
   EXPECT_EQ(File("P.OBJ").size(), 1024u);
@@ -330,7 +330,7 @@ TEST_F(EditorScreen, UndoReachesBackPastAssemblyAndSave) {
   const std::string undo = "\x1a", redo = "\x19";
   platform::HeadlessKeys(F(platform::scan::kEnd) + "Z" + kF3 + kEsc + F(platform::scan::kDown) + undo);
   platform::HeadlessKeys(kF2 + redo + undo + undo + kEsc + "n");
-  editor::RunEditor();
+  editor::RunEditor(gProgram);
   EXPECT_EQ(File("P.TRK"), CrLf(kGoodProgram)) << "the save after the undo";
   const std::vector<Picture> reads = KeyReads();
   // The read after the first undo: the line as loaded, the cursor where Z was typed.
@@ -362,7 +362,7 @@ TEST_F(EditorScreen, OpeningAFileItCannotShowWholeSaysWhatItKeeps) {
   for (std::string& line : box) line.append(width - platform::Cp437(line).size(), ' ');
   Put("P.TRK", file);
   platform::HeadlessKeys("k" + kEsc + "n");
-  editor::RunEditor();
+  editor::RunEditor(gProgram);
   const std::vector<Picture> reads = KeyReads();
   ASSERT_EQ(reads.size(), 3u);
   const Picture& first = reads[0];
@@ -382,7 +382,7 @@ TEST_F(EditorScreen, OpeningAFileItCannotShowWholeSaysWhatItKeeps) {
   Pictures().clear();
   Put("P.TRK", CrLf(kGoodProgram));
   platform::HeadlessKeys(kEsc + "n");
-  editor::RunEditor();
+  editor::RunEditor(gProgram);
   ASSERT_EQ(KeyReads().size(), 2u);
   EXPECT_EQ(KeyReads()[0].Cells(2, 2, 7), "; suma ");
 }
@@ -401,7 +401,7 @@ TEST_F(EditorScreen, ErrorsComeInPagesOfTwenty) {
     std::string keys = kF3;
     for (size_t i = 0; i < c.perPage.size(); ++i) keys += std::string("x") + kEsc + "\r";
     platform::HeadlessKeys(keys + kEsc + "n");
-    editor::RunEditor();
+    editor::RunEditor(gProgram);
     EXPECT_FALSE(Exists("P.LNK")) << "errors in the first pass remove the link map";
     EXPECT_FALSE(Exists("P.OBJ")) << "and any older object image";
     const std::vector<Picture> reads = KeyReads();
@@ -446,7 +446,7 @@ TEST_F(EditorScreen, ErrorsOfTheSecondPassKeepTheLinkMap) {
   Put("P.TRK", CrLf({"        LD   /NADA", "        END"}));
   Put("P.OBJ", std::string(1024, '\0'));
   platform::HeadlessKeys(kF3 + "\r" + kEsc + "n");
-  editor::RunEditor();
+  editor::RunEditor(gProgram);
   EXPECT_TRUE(Exists("P.LNK"));
   EXPECT_FALSE(Exists("P.OBJ"));
   const std::vector<Picture> reads = KeyReads();
@@ -485,12 +485,12 @@ TEST_F(EditorScreen, FaultsAnywhereInF3) {
     editor::Editor e;
     e.Text.Lines = c.lines;
     platform::ClearFaults();
-    ASSERT_EQ(editor::SaveText(e), platform::kIoOk);
+    ASSERT_EQ(editor::SaveText(gProgram, e), platform::kIoOk);
     const uint64_t saveOps = platform::FileOperationCount();
     prepare();
     platform::ClearFaults();
     platform::HeadlessKeys(kF3 + c.keys);
-    editor::EditorLoop(e);
+    editor::EditorLoop(gProgram, e);
     const uint64_t allOps = platform::FileOperationCount();
     ASSERT_GT(allOps, saveOps + 5);
 
@@ -513,7 +513,7 @@ TEST_F(EditorScreen, FaultsAnywhereInF3) {
               child.Text.Modified = true;
               platform::HeadlessKeys(kF3 + c.keys);
               platform::SetFaultPlan(plan);
-              editor::EditorLoop(child);
+              editor::EditorLoop(gProgram, child);
               platform::EndProgram(0);
             },
             ::testing::ExitedWithCode(inSave ? 0 : 1), "boxes=1\\|");
@@ -553,7 +553,7 @@ TEST_F(EditorScreen, AFailedPrintShowsItsBoxAndEditingGoesOn) {
     setenv("PATH", bin.path.c_str(), 1);
     Put("P.TRK", "LD /X\r\n");
     platform::HeadlessKeys(kF1 + "k" + "Z" + kF2 + kEsc + "n");
-    editor::RunEditor();
+    editor::RunEditor(gProgram);
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(Pictures().size(), 8u);
     EXPECT_EQ(FailureBox(Pictures()[2]),
@@ -588,7 +588,7 @@ void SetModified(const std::string& name, time_t seconds) {
 
 void RunEditorWith(const std::string& keys) {
   platform::HeadlessKeys(keys);
-  editor::RunEditor();
+  editor::RunEditor(gProgram);
 }
 
 bool ShownAnywhere(const std::vector<Picture>& pictures, const std::string& text) {
@@ -621,7 +621,7 @@ void RunUntilTerminated(const std::string& keys) {
   };
   platform::SetConsoleBackend(b);
   platform::HeadlessKeys(keys);
-  editor::RunEditor();
+  editor::RunEditor(gProgram);
   _exit(3);  // the editor ended before the signal
 }
 

@@ -38,13 +38,14 @@ int main(int argc, char** argv) {
   platform::ConsoleBackend b = gHeadless;
   b.readKey = ReadKeyWatchingForBoxes;
   platform::SetConsoleBackend(b);
-  program::ProgramName() = argv[1];
-  program::Flags().SourceExists = true;
+  program::Program probed;
+  probed.ProgramName = argv[1];
+  probed.flags.SourceExists = true;
   // If a box comes (the notice of a line cut when the text opens, the failure of F1), Home
   // is the key that closes it; otherwise Home does nothing at column 2.
   platform::HeadlessKeys(platform::ExtendedKey(platform::scan::kHome) + platform::ExtendedKey(platform::scan::kF1) + platform::ExtendedKey(platform::scan::kHome) +
                          "Z" + platform::ExtendedKey(platform::scan::kF2) + "\x1B" + "n");
-  editor::RunEditor();
+  editor::RunEditor(probed);
   std::printf("failure-box=%s\n", gBox);
   return 0;
 }

@@ -41,7 +41,7 @@ void DumpingConsole() {
   platform::ConsoleBackend b = platform::HeadlessBackend();
   b.waitForKey = +[] { fprintf(stderr, "box:%s|", platform::RowText(13).c_str()); };
   platform::SetConsoleBackend(b);
-  program::RegisterRelease(+[] { fprintf(stderr, "keys left:%zu|", platform::HeadlessKeysLeft()); });
+  program::RegisterRelease(+[](void*) { fprintf(stderr, "keys left:%zu|", platform::HeadlessKeysLeft()); }, nullptr);
 }
 
 void ShowAndDump(platform::IoResult code) {

@@ -32,15 +32,25 @@ std::string Link(uint16_t line, uint16_t address, uint8_t holds) {
   return Word(line) + Word(address) + std::string(1, static_cast<char>(holds));
 }
 
+// The program and machine the loaders work on, made afresh for each test.
+struct Loaded {
+  machine::MachineState machine;
+  program::Program program;
+};
+Loaded gS;
+
+void LoadObject() { program::LoadObjectImage(gS.program, gS.machine); }
+void LoadMap() { program::LoadLinkMap(gS.program); }
+void LoadListing() { program::LoadSourceListing(gS.program); }
+void CheckAssembled() { program::CheckAssembled(gS.program); }
+
 // Each test works in a fresh folder as the current directory, as the program does.
 class ProgramFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path);
-    program::ResetProgramNames();
-    program::ResetProgramFiles();
-    machine::ResetMachine(machine::Machine());
+    gS = Loaded{};
     platform::ClearFaults();
     platform::ResetConsole();
     platform::UseHeadless();
@@ -50,7 +60,7 @@ class ProgramFiles : public ::testing::Test {
     platform::ClearFaults();
     std::filesystem::current_path(previous_);
   }
-  void Name(const std::string& typed) { program::ProgramName() = typed; }
+  void Name(const std::string& typed) { gS.program.ProgramName = typed; }
 
   ScratchDir dir_;
   std::filesystem::path previous_;
@@ -73,11 +83,11 @@ TEST_F(ProgramFiles, NameRuleCutsAtTheDotAndTakesEightCharactersForTheFiles) {
   };
   for (const Case& c : cases) {
     Name(c.typed);
-    program::CheckSourceExists();
-    EXPECT_EQ(program::ProgramName(), c.name) << c.typed;
-    EXPECT_EQ(program::SourceFileName(), c.source) << c.typed;
-    EXPECT_EQ(program::ObjectFileName(), c.object) << c.typed;
-    EXPECT_EQ(program::LinkFileName(), c.link) << c.typed;
+    program::CheckSourceExists(gS.program);
+    EXPECT_EQ(gS.program.ProgramName, c.name) << c.typed;
+    EXPECT_EQ(program::SourceFileName(gS.program), c.source) << c.typed;
+    EXPECT_EQ(program::ObjectFileName(gS.program), c.object) << c.typed;
+    EXPECT_EQ(program::LinkFileName(gS.program), c.link) << c.typed;
   }
 }
 
@@ -100,15 +110,15 @@ TEST_F(ProgramFiles, ChecksTellWhichFilesExist) {
     if (c.link) WriteBytes(dir_ / "ABCDEFGH.LNK", "");
     if (c.object) WriteBytes(dir_ / "ABCDEFGH.OBJ", std::string(1024, '\0'));
     Name("ABCDEFGHIJKL.TRK");
-    program::CheckSourceExists();
-    EXPECT_EQ(program::Flags().SourceExists, c.wantSource) << c.what;
-    program::CheckAssembled();
-    EXPECT_EQ(program::Flags().IsAssembled, c.wantAssembled) << c.what;
+    program::CheckSourceExists(gS.program);
+    EXPECT_EQ(gS.program.flags.SourceExists, c.wantSource) << c.what;
+    program::CheckAssembled(gS.program);
+    EXPECT_EQ(gS.program.flags.IsAssembled, c.wantAssembled) << c.what;
   }
   // A directory that does not exist counts as absence, not as a failure.
   Name("nodir/P");
-  program::CheckSourceExists();
-  EXPECT_FALSE(program::Flags().SourceExists);
+  program::CheckSourceExists(gS.program);
+  EXPECT_FALSE(gS.program.flags.SourceExists);
 }
 
 TEST_F(ProgramFiles, ObjectImageFillsMemoryFromItsFirst512Words) {
@@ -116,10 +126,10 @@ TEST_F(ProgramFiles, ObjectImageFillsMemoryFromItsFirst512Words) {
   for (uint16_t a = 0; a < 513; ++a) image += Word(static_cast<uint16_t>(a * 7 + (a == 3 ? 0xF000 : 0)));
   WriteBytes(dir_ / "P.OBJ", image);  // 513 words: a program that outgrew memory
   Name("P");
-  machine::Machine().CP = 77;
-  machine::Machine().Memory[0] = 1;
-  program::LoadObjectImage();
-  const machine::MachineState& m = machine::Machine();
+  gS.machine.CP = 77;
+  gS.machine.Memory[0] = 1;
+  program::LoadObjectImage(gS.program, gS.machine);
+  const machine::MachineState& m = gS.machine;
   EXPECT_EQ(m.CP, 0);
   EXPECT_EQ(m.Memory[0], 0);
   EXPECT_EQ(m.Memory[1], 7);
@@ -130,8 +140,8 @@ TEST_F(ProgramFiles, ObjectImageFillsMemoryFromItsFirst512Words) {
 TEST_F(ProgramFiles, LinkMapLoadsWholeInFileOrder) {
   WriteBytes(dir_ / "P.LNK", Link(1, 0, 0) + Link(2, 0, 1) + Link(3, 1, 0));
   Name("P");
-  program::LoadLinkMap();
-  const auto& map = program::ProgramFiles().LinkMap;
+  program::LoadLinkMap(gS.program);
+  const auto& map = gS.program.files.LinkMap;
   ASSERT_EQ(map.size(), 3u);
   EXPECT_EQ(map[1].LineNo, 2);
   EXPECT_EQ(map[1].Address, 0);
@@ -143,13 +153,13 @@ TEST_F(ProgramFiles, LinkMapLoadsWholeInFileOrder) {
   std::string big;
   for (uint16_t k = 1; k <= 14000; ++k) big += Link(k, static_cast<uint16_t>(k % 512), k % 2);
   WriteBytes(dir_ / "P.LNK", big);
-  program::LoadLinkMap();
+  program::LoadLinkMap(gS.program);
   ASSERT_EQ(map.size(), 14000u);
   EXPECT_EQ(map.back().LineNo, 14000);
   EXPECT_EQ(map.back().Address, 14000 % 512);
 
   WriteBytes(dir_ / "P.LNK", "");
-  program::LoadLinkMap();
+  program::LoadLinkMap(gS.program);
   EXPECT_TRUE(map.empty());
 }
 
@@ -172,20 +182,30 @@ TEST_F(ProgramFiles, SourceListingKeepsFiftyCharactersOfEveryLine) {
   for (const Case& c : cases) {
     WriteBytes(dir_ / "P.TRK", c.bytes);
     Name("P");
-    program::LoadSourceListing();
-    EXPECT_EQ(program::ProgramFiles().SourceListing, c.lines) << c.what;
+    program::LoadSourceListing(gS.program);
+    EXPECT_EQ(gS.program.files.SourceListing, c.lines) << c.what;
   }
 }
 
-TEST_F(ProgramFiles, ReleaseGivesUpTheTables) {
+TEST_F(ProgramFiles, ReleaseGivesUpTheTablesOfTheRegisteredOwnersOnly) {
   WriteBytes(dir_ / "P.TRK", "a\r\nb");
   WriteBytes(dir_ / "P.LNK", Link(1, 0, 1));
   Name("P");
-  program::LoadSourceListing();
-  program::LoadLinkMap();
+  program::LoadSourceListing(gS.program);
+  program::LoadLinkMap(gS.program);
+  const program::ReleaseFunction release = +[](void* owner) {
+    program::ResetProgramFiles(*static_cast<program::ProgramFilesState*>(owner));
+  };
+  program::ProgramFilesState gone;  // an owner that took its release back
+  gone.SourceListing = {"kept"};
+  program::RegisterRelease(release, &gS.program.files);
+  program::RegisterRelease(release, &gone);
+  program::UnregisterRelease(&gone);
   program::ReleaseAllDynamicMemory();
-  EXPECT_TRUE(program::ProgramFiles().SourceListing.empty());
-  EXPECT_TRUE(program::ProgramFiles().LinkMap.empty());
+  program::UnregisterRelease(&gS.program.files);
+  EXPECT_TRUE(gS.program.files.SourceListing.empty());
+  EXPECT_TRUE(gS.program.files.LinkMap.empty());
+  EXPECT_EQ(gone.SourceListing, std::vector<std::string>{"kept"});
 }
 
 // Failures end the program with the fatal box and exit code 1.
@@ -208,7 +228,7 @@ void FailingLoad(const FailureCase& c, const ScratchDir& dir) {
   platform::ConsoleBackend b = platform::HeadlessBackend();
   b.waitForKey = +[] { fprintf(stderr, "box:%s|", platform::RowText(13).c_str()); };
   platform::SetConsoleBackend(b);
-  program::ProgramName() = "P";
+  gS.program.ProgramName = "P";
   if (c.failAt != 0) platform::SetFaultPlan({c.failAt, platform::FaultKind::Errno, c.error, false});
   c.load();
   fprintf(stderr, "loaded|");
@@ -219,25 +239,25 @@ TEST_F(ProgramFiles, EveryFailureIsFatal) {
   static const char kShort[1000] = {};
   static const char kSix[6] = {1, 0, 0, 0, 1, 2};
   const FailureCase cases[] = {
-      {"short object image", program::LoadObjectImage, kShort, sizeof kShort, nullptr, 0, 0, 0,
+      {"short object image", LoadObject, kShort, sizeof kShort, nullptr, 0, 0, 0,
        "en acceso a perif"},
-      {"no object image", program::LoadObjectImage, nullptr, 0, nullptr, 0, 0, 0, "en acceso a perif"},
-      {"object open denied", program::LoadObjectImage, kFull, sizeof kFull, nullptr, 0, 1, EACCES,
+      {"no object image", LoadObject, nullptr, 0, nullptr, 0, 0, 0, "en acceso a perif"},
+      {"object open denied", LoadObject, kFull, sizeof kFull, nullptr, 0, 1, EACCES,
        "Acceso a fichero denegado"},
-      {"object read fails", program::LoadObjectImage, kFull, sizeof kFull, nullptr, 0, 2, EIO,
+      {"object read fails", LoadObject, kFull, sizeof kFull, nullptr, 0, 2, EIO,
        "en acceso a perif"},
-      {"object close fails", program::LoadObjectImage, kFull, sizeof kFull, nullptr, 0, 3, EIO,
+      {"object close fails", LoadObject, kFull, sizeof kFull, nullptr, 0, 3, EIO,
        "en acceso a perif"},
-      {"link map of 6 bytes", program::LoadLinkMap, nullptr, 0, kSix, sizeof kSix, 0, 0,
+      {"link map of 6 bytes", LoadMap, nullptr, 0, kSix, sizeof kSix, 0, 0,
        "en acceso a perif"},
-      {"link map length fails", program::LoadLinkMap, nullptr, 0, kSix, 5, 2, EIO, "en acceso a perif"},
-      {"link map read fails", program::LoadLinkMap, nullptr, 0, kSix, 5, 3, EMFILE,
+      {"link map length fails", LoadMap, nullptr, 0, kSix, 5, 2, EIO, "en acceso a perif"},
+      {"link map read fails", LoadMap, nullptr, 0, kSix, 5, 3, EMFILE,
        "Demasiados ficheros abiertos"},
-      {"listing open fails", program::LoadSourceListing, nullptr, 0, nullptr, 0, 1, EINVAL,
+      {"listing open fails", LoadListing, nullptr, 0, nullptr, 0, 1, EINVAL,
        "digo de acceso inv"},
-      {"listing read fails", program::LoadSourceListing, nullptr, 0, nullptr, 0, 2, EIO,
+      {"listing read fails", LoadListing, nullptr, 0, nullptr, 0, 2, EIO,
        "en acceso a perif"},
-      {"probe fails otherwise than absent", program::CheckAssembled, kFull, sizeof kFull, nullptr,
+      {"probe fails otherwise than absent", CheckAssembled, kFull, sizeof kFull, nullptr,
        0, 1, EIO, "en acceso a perif"},
   };
   for (const FailureCase& c : cases) {
@@ -257,15 +277,15 @@ void LoadReadOnlyProgram(const ScratchDir& dir) {
                                                std::filesystem::perms::others_exec);
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
   }
-  program::ProgramName() = "P";
-  program::CheckSourceExists();
-  program::CheckAssembled();
-  if (!program::Flags().IsAssembled) _exit(4);
-  program::LoadObjectImage();
-  program::LoadLinkMap();
-  program::LoadSourceListing();
-  fprintf(stderr, "loaded %d %zu %s|", machine::Machine().Memory[0],
-          program::ProgramFiles().LinkMap.size(), program::ProgramFiles().SourceListing[0].c_str());
+  gS.program.ProgramName = "P";
+  program::CheckSourceExists(gS.program);
+  program::CheckAssembled(gS.program);
+  if (!gS.program.flags.IsAssembled) _exit(4);
+  program::LoadObjectImage(gS.program, gS.machine);
+  program::LoadLinkMap(gS.program);
+  program::LoadSourceListing(gS.program);
+  fprintf(stderr, "loaded %d %zu %s|", gS.machine.Memory[0],
+          gS.program.files.LinkMap.size(), gS.program.files.SourceListing[0].c_str());
   _exit(0);
 }
 
@@ -317,17 +337,17 @@ TEST_F(ProgramFiles, AnImageOlderThanItsTextIsNotAssembled) {
       const timespec t[2] = {{when, 0}, {when, 0}};
       ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / name).c_str(), t, 0), 0);
     }
-    program::CheckAssembled();
-    EXPECT_EQ(program::Flags().IsAssembled, c.assembled) << c.what;
-    EXPECT_FALSE(program::ProgramFiles().ImageOlderThanText) << c.what << ": the folder can assemble it again";
+    program::CheckAssembled(gS.program);
+    EXPECT_EQ(gS.program.flags.IsAssembled, c.assembled) << c.what;
+    EXPECT_FALSE(gS.program.files.ImageOlderThanText) << c.what << ": the folder can assemble it again";
   }
   // Nanoseconds count: one apart is newer.
   const timespec image[2] = {{500, 1}, {500, 1}}, text[2] = {{500, 2}, {500, 2}};
   utimensat(AT_FDCWD, (dir_ / "P.OBJ").c_str(), image, 0);
   utimensat(AT_FDCWD, (dir_ / "P.LNK").c_str(), image, 0);
   utimensat(AT_FDCWD, (dir_ / "P.TRK").c_str(), text, 0);
-  program::CheckAssembled();
-  EXPECT_FALSE(program::Flags().IsAssembled);
+  program::CheckAssembled(gS.program);
+  EXPECT_FALSE(gS.program.flags.IsAssembled);
 }
 
 // A link map no assembly could write, such as a sparse file of 100 GB, is refused as a read

@@ -147,22 +147,18 @@ void SendReport() {
   backend.readKey = CountingReadKey;
   platform::SetConsoleBackend(backend);
   toolkit::ResetToolkit();
-  console::ResetPanels();
-  console::ResetSimulator();
-  program::ResetProgramNames();
-  program::ResetProgramFiles();
-  editor::ResetEditor();
-  machine::ResetMachine(machine::Machine());
   platform::AddShutdownHook(SendReport);
   platform::HeadlessKeys(sc.keys);
   platform::SetFaultPlan(plan);
+  // The child ends through EndProgram, so the session outlives every fatal error.
+  app::Session session;
   if (sc.entry == Entry::Editor) {
-    program::ProgramName() = "P";
-    program::Flags().SourceExists = true;
-    editor::RunEditor();
+    session.program.ProgramName = "P";
+    session.program.flags.SourceExists = true;
+    editor::RunEditor(session.program);
   } else {
     toolkit::AllocateScreenSave();
-    app::MainLoop();
+    app::MainLoop(session);
   }
   platform::EndProgram(0);
 }
@@ -418,10 +414,10 @@ TEST(FaultSweepPair, NoFaultLeavesAnImageOfAnotherLinkMap) {
       } else {
         ++withoutImage;
       }
-      program::ResetProgramNames();
-      program::ProgramName() = "P";
-      program::CheckAssembled();
-      if (program::Flags().IsAssembled) {
+      program::Program checked;
+      checked.ProgramName = "P";
+      program::CheckAssembled(checked);
+      if (checked.flags.IsAssembled) {
         EXPECT_EQ(now.object, fresh.object) << "counted as assembled with another program's image (result "
                                             << int{r} << ")";
         EXPECT_EQ(now.link, fresh.link);
