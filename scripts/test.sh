@@ -8,16 +8,14 @@ jobs=${TARKINO_JOBS:-$(nproc)}
 "$root/scripts/deps.sh" run test web
 
 echo "== build and test"
-# The options are all named: scripts/run.sh configures the same folder without the tests.
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARKINO_BUILD_TESTS=ON \
   -DTARKINO_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j"$jobs" --timeout 600
 
-echo "== release build of the programs (as scripts/run.sh builds them)"
-cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DTARKINO_BUILD_TESTS=OFF \
-  -DTARKINO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build-release" -j"$jobs"
+echo "== release build of the programs (scripts/run.sh's, in build-run/), without a warning"
+TARKINO_JOBS=$jobs "$root/tests/scripts/release_build_test.sh" "$root/build-run/release-check.log" \
+  "$root/scripts/build-programs.sh"
 
 echo "== sanitizer build and test"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTARKINO_SANITIZE=ON \
