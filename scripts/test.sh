@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the sanitizer build (ASan + UBSan) and the
-# fuzz targets for a bounded time with their corpora. Installs what it needs first.
+# Builds and runs every test: the normal build (build/), the programs' Release build that
+# scripts/run.sh starts from (build-run/, checked to build without a warning), the sanitizer
+# build (ASan + UBSan, build-asan/), the fuzz targets for a bounded time with their corpora
+# (build-fuzz/) and the browser edition (build-web/). Installs what it needs first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # TARKINO_JOBS caps the parallel builds and tests on a shared machine (all processors by default).
