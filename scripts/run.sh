@@ -3,12 +3,11 @@
 # when it ends, says how to start it again and how to read its manual.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
 "$root/scripts/deps.sh" run
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARKINO_BUILD_TESTS=OFF -DTARKINO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target tarkino -j"${TARKINO_JOBS:-$(nproc)}"
+# In build-run/, a folder of its own (the tests build in build/).
+"$root/scripts/build-programs.sh" tarkino
 # The build writes down where it put the program.
-program=$(cat "$build/tarkino-program-path")
+program=$(cat "$root/build-run/tarkino-program-path")
 
 status=0
 "$program" "$@" || status=$?

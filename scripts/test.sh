@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the sanitizer build (ASan + UBSan) and the
-# fuzz targets for a bounded time with their corpora. Installs what it needs first.
+# Builds and runs every test: the normal build (build/), the programs' Release build that
+# scripts/run.sh starts from (build-run/, checked to build without a warning), the sanitizer
+# build (ASan + UBSan, build-asan/), the fuzz targets for a bounded time with their corpora
+# (build-fuzz/) and the browser edition (build-web/). Installs what it needs first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # TARKINO_JOBS caps the parallel builds and tests on a shared machine (all processors by default).
@@ -8,16 +10,14 @@ jobs=${TARKINO_JOBS:-$(nproc)}
 "$root/scripts/deps.sh" run test web
 
 echo "== build and test"
-# The options are all named: scripts/run.sh configures the same folder without the tests.
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARKINO_BUILD_TESTS=ON \
   -DTARKINO_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j"$jobs" --timeout 600
 
-echo "== release build of the programs (as scripts/run.sh builds them)"
-cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DTARKINO_BUILD_TESTS=OFF \
-  -DTARKINO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build-release" -j"$jobs"
+echo "== release build of the programs (scripts/run.sh's, in build-run/), without a warning"
+TARKINO_JOBS=$jobs "$root/tests/scripts/release_build_test.sh" "$root/build-run/release-check.log" \
+  "$root/scripts/build-programs.sh"
 
 echo "== sanitizer build and test"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTARKINO_SANITIZE=ON \

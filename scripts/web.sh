@@ -4,6 +4,8 @@
 #
 #   scripts/web.sh               build and serve (PORT=... for another port)
 #   scripts/web.sh --build-only  build only
+#
+# TARKINO_JOBS caps the parallel jobs of the build (all processors by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_only=0
@@ -18,7 +20,7 @@ esac
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 build="$root/build-web"
 emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${TARKINO_JOBS:-$(nproc)}"
 site="$build/site"
 echo "La página está en $site ($(du -sb "$site" | cut -f1) bytes)."
 [ "$build_only" -eq 1 ] && exit 0

@@ -2,7 +2,7 @@
 // of 256 glyphs in code page 437 order: the graphics surface's font (8 x 8) or the text page's
 // font in the browser (8 x 16), named kFont8x8 or kFont8x16 after the height.
 //
-//   tarkino_fontgen FONT.psf.gz OUTPUT.h
+//   tarkino_platform_fontgen FONT.psf.gz OUTPUT.h
 //
 // Each code page byte takes the glyph that the font's Unicode table gives for the byte's code
 // point (bytes below 32 and 127 stand for their picture glyphs). The glyphs are not in code page
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(out,
-               "// Generated at build time by tarkino_fontgen from %s: do not edit.\n"
+               "// Generated at build time by tarkino_platform_fontgen from %s: do not edit.\n"
                "// The 8 x %zu font of the %s, code page 437 order, bit 7 leftmost.\n"
                "#pragma once\n\n#include <array>\n#include <cstdint>\n\n"
                "namespace platform {\n\n"

@@ -1,6 +1,6 @@
 // End-to-end harness: the real tarkino on a pseudo-terminal, its screen read through libvterm.
 //
-// How to use it (link `tarkino_e2e_harness`; it knows where the built program is):
+// How to use it (link `tarkino_tests_e2e`; it knows where the built program is):
 //
 //   e2e::Session s;
 //   ASSERT_TRUE(e2e::Start(s, {.workDir = dir}));            // 80 x 25, TERM=xterm-256color

@@ -200,9 +200,9 @@ void* RunLong(void* arg) {
 }
 
 TEST(ThreadedEngine, ALongRunKeepsTheStackFlat) {
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !TARKINO_CELL_LOOP
-  // An optimised build without sanitizers jumps; otherwise the handlers return to a loop
-  // (or the cells run in one loop).
+#if TARKINO_TAIL_CALLS && !TARKINO_CELL_LOOP
+  // The threaded form of an optimised build without sanitizers jumps; otherwise the handlers
+  // return to a loop (or the cells run in one loop).
   EXPECT_TRUE(EngineJumpsBetweenHandlers());
 #endif
   pthread_attr_t attributes;
