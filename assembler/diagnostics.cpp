@@ -14,7 +14,7 @@ namespace {
 constexpr std::array<std::string_view, 12> kMnemonics = {"ST",   "LD",  "ADD", "BR",  "BZ",  "CLR",
                                                          "DEC",  "HALT", "DATA", "RES", "EQU", "END"};
 constexpr size_t kFirstWithoutAddress = 5;  // CLR
-constexpr size_t kData = 8, kRes = 9, kEqu = 10, kEnd = 11;
+constexpr size_t kData = 8, kRes = 9, kEqu = 10;  // END: the last name
 constexpr size_t kMnemonicMax = 4;
 constexpr size_t kNameMax = 8;
 constexpr size_t kLineKept = 80;
