@@ -70,11 +70,19 @@ std::string ReadingOfPicture(const GraphicsSurface& g) {
       if (std::string_view(v.name) == "RI" && IsOctal(next)) values += " " + std::string(next);
     }
   }
-  std::string reading = phase;
-  if (!instruction.empty()) reading += ". Instrucci\xA2n " + instruction;
-  reading += ". Se\xA4" "ales activas: " + (signals.empty() ? std::string("ninguna") : signals);
-  if (!values.empty()) reading += ". Valores: " + values;
-  return reading + ".";
+  // Sentences, each ended by one full stop (the phase "Antes ejecución." has its own).
+  std::string reading;
+  const auto say = [&reading](const std::string& sentence) {
+    if (sentence.empty()) return;
+    if (!reading.empty()) reading += ' ';
+    reading += sentence;
+    if (reading.back() != '.') reading += '.';
+  };
+  say(phase);
+  if (!instruction.empty()) say("Instrucci\xA2n " + instruction);
+  say("Se\xA4" "ales activas: " + (signals.empty() ? std::string("ninguna") : signals));
+  if (!values.empty()) say("Valores: " + values);
+  return reading;
 }
 
 namespace {

@@ -840,6 +840,7 @@
     var help = window.TarkinoHelp;
     var intro = [
       '<RC> en la pantalla es la tecla Intro (Enter).',
+      'F1 abre el diálogo de impresión del navegador; Ctrl-P imprime la pantalla tal como está.',
       'Pulse sobre la pantalla para escribir en ella (en un teléfono se abre el teclado); los botones bajo la pantalla dan las teclas que faltan.',
       'Esc y después Tab lleva el foco fuera de la pantalla, a los botones; Mayúsculas-Tab también.'
     ];

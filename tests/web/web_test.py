@@ -688,15 +688,17 @@ class ScreenReader(PageTest):
         self.keys('A')
         self.wait_for(lambda: re.search(r'A :\s+25 0031', register_line(self.rows())), 'the step')
         self.keys('R')   # ADD /Y
-        phases = [('Antes ejecuci\u00f3n.', set()), ('Fin ciclo Io', {'incp', 'lec', 'eri'}),
-                  ('Fin ciclo I1', {'sri', 'era'}), ('Fin ciclo Oo', {'lec', 'sum', 'eac'}),
-                  ('Fin ciclo O1', {'scp', 'era'})]
-        for phase, signals in phases:
+        phases = [('Antes ejecuci\u00f3n.', set(), 'AC 0031'), ('Fin ciclo Io', {'incp', 'lec', 'eri'}, 'MP 2005'),
+                  ('Fin ciclo I1', {'sri', 'era'}, 'RA 005'), ('Fin ciclo Oo', {'lec', 'sum', 'eac'}, 'AC 0052'),
+                  ('Fin ciclo O1', {'scp', 'era'}, 'CP 002')]
+        for phase, signals, value in phases:
             text = self.wait_for(lambda: self.reading_of(phase), phase)
             self.assertNotRegex(text, '[\u2190-\u2193\u25b2-\u25bc]', 'no arrows read out')
             said = re.search(r'Se\u00f1ales activas: ([^.]*)\.', text).group(1)
             self.assertEqual(set() if said == 'ninguna' else set(said.split(', ')), signals, phase)
-            self.assertIn('ADD', text) if phase != 'Antes ejecuci\u00f3n.' else None
+            self.assertIn(value, text, phase)
+            if phase != 'Antes ejecuci\u00f3n.':
+                self.assertIn('Instrucci\u00f3n ADD.', text)
             self.keys(Keys.ENTER)
         self.wait_for(lambda: self.js('return TarkinoTest.textShown()'), 'the text page')
         self.assertTrue(self.js("return document.getElementById('picture-text').hidden"))
