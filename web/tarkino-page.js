@@ -475,7 +475,10 @@
       if (now[n] === undefined) { pending[n] = null; any = true; }
     });
     try {
+      // An older record, of files the storage has taken since, must not outlive this one:
+      // the next visit would put back a file deleted meanwhile.
       if (any) localStorage.setItem(PENDING_KEY, JSON.stringify(pending));
+      else localStorage.removeItem(PENDING_KEY);
     } catch (e) { /* no room: the storage's own write is all there is */ }
   }
 
@@ -1063,6 +1066,7 @@
       return canvas.toDataURL('image/png');
     },
     files: function () { return folderNames(); },
+    remove: function (name) { s.FS.unlink(s.folder + '/' + name); settleFiles(); },
     readFile: function (name) { return toBase64(s.FS.readFile(s.folder + '/' + name)); },
     synced: function () { return !s.syncing && stampsText(s.synced) === stampsText(fileStamps()); },
     keyToScreenMs: function () { return s.keyToScreenMs.slice(); },

@@ -13,6 +13,7 @@ import base64
 import functools
 import http.server
 import io
+import json
 import os
 import re
 import shutil
@@ -866,6 +867,21 @@ class SmallFaults(PageTest):
         printed = self.js("return document.getElementById('print-text').textContent").split('\n')
         self.assertEqual(len(printed), 26)
         self.assertEqual(printed[:25], [r.rstrip() for r in self.rows()])
+
+    def test_an_old_record_of_unsynced_files_brings_back_no_deleted_file(self):
+        # A record of an earlier hide, from when SUMA.LNK was not yet in the storage, which no
+        # sync has cleared; then SUMA.LNK is deleted and the storage takes that.
+        self.simulate_suma()
+        self.wait_synced()
+        record = {'SUMA.LNK': base64.b64encode(self.read_file('SUMA.LNK')).decode()}
+        self.js("TarkinoTest.remove('SUMA.LNK')")
+        self.wait_synced()
+        self.js("localStorage.setItem('tarkino.pendiente', arguments[0])", json.dumps(record))
+        # The page goes with everything in the storage: the record goes too.
+        self.js("window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));")
+        self.browser.refresh()
+        self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started()'), 'the page to start')
+        self.assertNotIn('SUMA.LNK', self.files())
 
     def test_a_link_map_removed_by_a_failed_assembly_stays_removed(self):
         self.simulate_suma()
