@@ -787,7 +787,7 @@
         bytes = null;
       }
     }
-    if (bytes === null || !isText(bytes)) {
+    if (name === null || bytes === null || !isText(bytes)) {
       note('El enlace no trae un programa que se pueda abrir.');
       return;
     }

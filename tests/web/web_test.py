@@ -1059,6 +1059,7 @@ class SharedLink(PageTest):
             ('not base64', 'programa=MALO&texto=%3Cb%3E'),
             ('too long', 'programa=MALO&texto=' + 'QUJD' * 20000),
             ('no name', 'texto=' + b64(b' HALT\r\n')),
+            ('a name with a folder', 'programa=..%2FMALO&texto=' + b64(b' HALT\r\n')),
         ]
         for what, fragment in cases:
             self.browser.get(BASE_URL + 'index.html#' + fragment)
