@@ -351,18 +351,24 @@
       if (s.ended) location.reload(); else pushKeys([PLAIN.Enter]);
     }
   }
+  // The field keeps one blank before its caret: some phone keyboards send no Backspace at
+  // all in an empty field.
+  function resetTyping(typing) {
+    typing.value = ' ';
+    typing.setSelectionRange(1, 1);
+  }
   function onInput(e) {
     var typing = e.target;
     if (s.composing || e.isComposing) return;
     if (e.inputType === 'insertText' || e.inputType === 'insertReplacementText') {
       pushKeys(textBytes(e.data || ''));
     }
-    typing.value = '';
+    resetTyping(typing);
   }
   function onCompositionEnd(e) {
     s.composing = false;
     pushKeys(textBytes(e.data || ''));
-    e.target.value = '';
+    resetTyping(e.target);
   }
 
   // A paste reaches the program whole, as the terminal's bracketed paste does: its text
@@ -983,6 +989,7 @@
     });
     var typing = document.getElementById('typing');
     typing.addEventListener('beforeinput', onBeforeInput);
+    typing.addEventListener('focus', function () { resetTyping(typing); });
     typing.addEventListener('input', onInput);
     typing.addEventListener('compositionstart', function () { s.composing = true; });
     typing.addEventListener('compositionend', onCompositionEnd);

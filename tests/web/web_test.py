@@ -610,6 +610,12 @@ class Phone(PageTest):
         self.browser.execute_cdp_cmd('Input.insertText', {'text': 'SU'})
         self.browser.execute_cdp_cmd('Input.insertText', {'text': 'MX'})
         self.wait_text('SUMX')
+        # A phone keyboard's Backspace, which comes as an input event and no key.
+        self.js("document.getElementById('typing').dispatchEvent(new InputEvent('beforeinput',"
+                " {inputType: 'deleteContentBackward', bubbles: true, cancelable: true}))")
+        self.wait_for(lambda: 'SUMX' not in self.screen_text(), 'the Backspace')
+        self.browser.execute_cdp_cmd('Input.insertText', {'text': 'X'})
+        self.wait_text('SUMX')
         self.tap_key('Backspace')
         self.browser.execute_cdp_cmd('Input.insertText', {'text': 'A'})
         self.tap_key('Enter')
