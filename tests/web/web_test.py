@@ -919,7 +919,7 @@ class Help(PageTest):
         with open(os.path.join(SOURCE, 'docs', 'tarkino.1'), encoding='utf-8') as f:
             manual = f.read()
         messages = re.findall(r'^\.IP (\d+) 4\n(.+)$', manual, re.M)
-        self.assertEqual(len(messages), 15)
+        self.assertEqual(len(messages), 16)  # every code the assembler gives
         self.wait_text('BIENVENIDO')
         text = self.help_text()
         for code, message in messages:
