@@ -16,7 +16,6 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/process.h"
-#include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
 #include "toolkit/toolkit.h"
@@ -123,7 +122,6 @@ TARKINO_FUZZ_ENTRY(FuzzEditorKeys) {
   platform::SetConsoleBackend(backend);
   platform::HeadlessWhenScriptEnds(TypeTheWayOut);
   platform::ClearFaults();
-  toolkit::ResetToolkit();
   program::Program edited;
   edited.ProgramName = "P";
   edited.flags.SourceExists = true;

@@ -128,7 +128,6 @@ class EditorFixture : public ::testing::Test {
     platform::ResetConsole();
     UseRecordingConsole();
     platform::ClearFaults();
-    toolkit::ResetToolkit();
     gProgram = program::Program{};
     gProgram.ProgramName = "P";
     gProgram.flags.SourceExists = true;
