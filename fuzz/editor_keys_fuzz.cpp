@@ -18,7 +18,6 @@
 #include "platform/process.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
-#include "toolkit/toolkit.h"
 
 namespace {
 

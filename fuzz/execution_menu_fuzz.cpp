@@ -19,7 +19,6 @@
 #include "program/program_files.h"
 #include "program/program_name.h"
 #include "toolkit/fatal_box.h"
-#include "toolkit/toolkit.h"
 
 namespace {
 

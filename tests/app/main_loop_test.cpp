@@ -16,7 +16,6 @@
 #include "program/program_name.h"
 #include "tests/console/recording_console.h"
 #include "tests/platform/test_dir.h"
-#include "toolkit/toolkit.h"
 
 namespace {
 

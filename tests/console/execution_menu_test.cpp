@@ -19,7 +19,6 @@
 #include "tests/console/recording_console.h"
 #include "tests/platform/test_dir.h"
 #include "toolkit/fatal_box.h"
-#include "toolkit/toolkit.h"
 
 namespace {
 

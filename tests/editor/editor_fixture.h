@@ -20,7 +20,6 @@
 #include "platform/process.h"
 #include "program/program_name.h"
 #include "tests/platform/test_dir.h"
-#include "toolkit/toolkit.h"
 
 namespace editor_test {
 

@@ -39,7 +39,6 @@
 #include "program/program_files.h"
 #include "program/program_name.h"
 #include "tests/platform/test_dir.h"
-#include "toolkit/toolkit.h"
 
 namespace {
 
