@@ -2,8 +2,10 @@
 #include "console/execution_menu.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/panels.h"
 #include "machine/machine.h"
