@@ -15,9 +15,10 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "program/fatal_io.h"
+#include "program/releases.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
+#include "toolkit/fatal_box.h"
 #include "toolkit/toolkit.h"
 
 namespace app {
@@ -47,37 +48,38 @@ constexpr const char* kPressEnter = "  Pulse <RC> para continuar.";
 
 // One question box on the main screen, left there until the screen is redrawn.
 bool Ask(const char* text, int column) {
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, text);
-  toolkit::ShowMessageBox(column, 12, 1);
+  toolkit::ShowMessageBox(column, 12, {text});
   return toolkit::AskYesNo();
 }
 
 // A box of our own on the main screen, padded to one width, until Enter; the screen is put
 // back afterwards.
+// Each line of such a box ends in two blanks, a margin before the frame.
+void ShowOwnBox(const std::vector<std::string>& lines) {
+  std::vector<std::string> padded;
+  for (const std::string& line : lines) padded.push_back(line + "  ");
+  toolkit::ShowCentredBox(1, 80, 1, 25, padded);
+}
+
 void Notice(const std::vector<std::string>& lines) {
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  for (size_t i = 0; i < lines.size(); ++i) toolkit::SetMessageLine(static_cast<int>(i + 1), lines[i] + "  ");
-  toolkit::ShowCentredBox(1, 80, 1, 25, static_cast<int>(lines.size()));
+  const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
+  ShowOwnBox(lines);
   toolkit::ReadKeyAmong("\r");
-  toolkit::RestoreScreen();
+  saved.Restore();
 }
 
 bool AskOwn(const std::vector<std::string>& lines) {
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  for (size_t i = 0; i < lines.size(); ++i) toolkit::SetMessageLine(static_cast<int>(i + 1), lines[i] + "  ");
-  toolkit::ShowCentredBox(1, 80, 1, 25, static_cast<int>(lines.size()));
+  const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
+  ShowOwnBox(lines);
   const bool yes = toolkit::AskYesNo();
-  toolkit::RestoreScreen();
+  saved.Restore();
   return yes;
 }
 
 void LoadProgram(Session& s) {
   const program::Program& p = s.program;
-  program::LoadObjectImage(p, s.machine);
-  program::LoadLinkMap(s.program);
+  toolkit::CheckIo(program::LoadObjectImage(p, s.machine));
+  toolkit::CheckIo(program::LoadLinkMap(s.program));
   ShowProgramName(p);
   if (p.files.ImageOlderThanText) {
     Notice({kStaleLead + program::ObjectFileName(p) + kStaleMiddle + program::SourceFileName(p) + ".", kStaleFolder,
@@ -110,7 +112,7 @@ bool TakeTypedName(program::Program& p) {
 enum class Next { AskName, SameProgram, End };
 
 Next RunSimulator(Session& s) {
-  program::LoadSourceListing(s.program);
+  toolkit::CheckIo(program::LoadSourceListing(s.program));
   switch (console::StartSimulation(s.simulator, {datapath::RunDataPathView})) {
     case console::SimulatorEnd::Leave: return Next::End;
     case console::SimulatorEnd::OtherProgram:
@@ -128,7 +130,6 @@ Next RunSimulator(Session& s) {
 Next Pass(Session& s) {
   program::FileFlags& flags = s.program.flags;
   program::ReleaseAllDynamicMemory();
-  toolkit::AllocateScreenSave();
   console::DrawMainScreen();
   // Leaving the editor always brings one more pass, whatever is answered after it.
   bool edited = false;
@@ -145,7 +146,7 @@ Next Pass(Session& s) {
       case Answer::End: return Next::End;
     }
   }
-  program::CheckAssembled(s.program);
+  toolkit::CheckIo(program::CheckAssembled(s.program));
   if (flags.IsAssembled) {
     LoadProgram(s);
     return RunSimulator(s);
@@ -163,7 +164,7 @@ Next Pass(Session& s) {
     case Answer::End: break;
   }
   // The source may have been assembled meanwhile, by the editor or outside.
-  program::CheckAssembled(s.program);
+  toolkit::CheckIo(program::CheckAssembled(s.program));
   if (flags.IsAssembled) {
     LoadProgram(s);
     return RunSimulator(s);
@@ -181,16 +182,13 @@ void ShowProgramName(const program::Program& p) {
 
 Answer AskFileName(program::Program& p) {
   do {
-    toolkit::SaveScreen();
-    toolkit::ClearMessageLines();
-    toolkit::SetMessageLine(1, kAskName);
-    toolkit::ShowMessageBox(10, 12, 1);
-    toolkit::ReadField(46, 13, kNameLength, toolkit::FieldClass::NameChars);
-    if (toolkit::FieldText().empty()) EndNormally();
-    p.ProgramName = toolkit::FieldText();
-    toolkit::RestoreScreen();
+    const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
+    toolkit::ShowMessageBox(10, 12, {kAskName});
+    p.ProgramName = toolkit::ReadField(46, 13, kNameLength, toolkit::FieldClass::NameChars);
+    if (p.ProgramName.empty()) EndNormally();
+    saved.Restore();
   } while (!TakeTypedName(p));
-  program::CheckSourceExists(p);
+  toolkit::CheckIo(program::CheckSourceExists(p));
   if (p.flags.SourceExists) return Answer::HasSource;
   if (Ask(kNewFile, 12)) return Answer::Edit;
   // After a no to the editor: another program, or the end.
@@ -205,7 +203,6 @@ Answer AskNotAssembled() {
 void EditProgram(Session& s) {
   program::ReleaseAllDynamicMemory();
   editor::RunEditor(s.program);
-  toolkit::AllocateScreenSave();
   platform::ClearScreen();
 }
 

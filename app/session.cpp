@@ -1,7 +1,7 @@
 // The session's registration for the release of all memory, taken back when it ends.
 #include "app/session.h"
 
-#include "program/fatal_io.h"
+#include "program/releases.h"
 
 namespace app {
 namespace {

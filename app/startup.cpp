@@ -47,36 +47,32 @@ std::string ShownPath(const std::string& path) {
 void ShowStateRescues() {
   const std::vector<std::string> rescues = platform::UnreportedStateRescues();
   if (rescues.empty()) return;
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  int line = 1;
-  toolkit::SetMessageLine(line++, kStateRescueLead);
+  const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
+  std::vector<std::string> lines{kStateRescueLead};
   const size_t shown = rescues.size() > kStateRescueLines ? kStateRescueLines - 1 : rescues.size();
-  for (size_t i = 0; i < shown; ++i) toolkit::SetMessageLine(line++, ShownPath(rescues[i]));
+  for (size_t i = 0; i < shown; ++i) lines.push_back(ShownPath(rescues[i]));
   if (shown < rescues.size()) {
-    toolkit::SetMessageLine(line++, kStateRescueMoreLead + std::to_string(rescues.size() - shown) + kStateRescueMoreTail);
+    lines.push_back(kStateRescueMoreLead + std::to_string(rescues.size() - shown) + kStateRescueMoreTail);
   }
-  toolkit::SetMessageLine(line++, "");
-  toolkit::SetMessageLine(line, kStateRescueEnd);
-  toolkit::ShowCentredBox(1, 80, 1, 25, line);
+  lines.push_back("");
+  lines.push_back(kStateRescueEnd);
+  toolkit::ShowCentredBox(1, 80, 1, 25, lines);
   toolkit::ReadKeyAmong("\r");
-  toolkit::RestoreScreen();
+  saved.Restore();
   platform::MarkStateRescuesReported();
 }
 
 void ShowWelcome() {
-  toolkit::ClearMessageLines();
-  for (int i = 0; i < 10; ++i) toolkit::SetMessageLine(i + 1, kWelcome[i]);
-  toolkit::ShowMessageBox(15, 8, 10);
+  toolkit::ShowMessageBox(15, 8, {kWelcome[0], kWelcome[1], kWelcome[2], kWelcome[3], kWelcome[4],
+                                 kWelcome[5], kWelcome[6], kWelcome[7], kWelcome[8], kWelcome[9]});
   toolkit::ReadKeyAmong("\r");
 }
 
 void StartUp() {
-  toolkit::AllocateScreenSave();
   console::DrawMainScreen();
-  toolkit::SaveScreen();
+  const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
   ShowWelcome();
-  toolkit::RestoreScreen();
+  saved.Restore();
   ShowStateRescues();
 }
 

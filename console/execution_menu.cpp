@@ -2,8 +2,10 @@
 #include "console/execution_menu.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/panels.h"
 #include "machine/machine.h"
@@ -40,9 +42,9 @@ uint64_t SteadyMs() {
 uint64_t NowMs(const Simulator& s) { return s.nowMs ? s.nowMs() : SteadyMs(); }
 
 // The value of a field of digits; fields hold at most 4, so it always fits.
-unsigned FieldValue() {
+unsigned FieldValue(const std::string& field) {
   unsigned v = 0;
-  for (char c : toolkit::FieldText()) v = v * 10 + static_cast<unsigned>(c - '0');
+  for (char c : field) v = v * 10 + static_cast<unsigned>(c - '0');
   return v;
 }
 
@@ -57,19 +59,20 @@ void RedrawMachine(Simulator& s) {
 }
 
 // A notice of our own, centred on the EJECUCION panel over the clean screen.
-void ShowRunBox(int n) {
-  toolkit::RestoreScreen();
-  toolkit::ShowCentredBox(2, 61, kExecutionFirstRow, kExecutionFirstRow + kExecutionRows - 1, n);
+void ShowRunBox(const toolkit::ScreenSnapshot& clean, std::initializer_list<std::string_view> lines) {
+  clean.Restore();
+  toolkit::ShowCentredBox(2, 61, kExecutionFirstRow, kExecutionFirstRow + kExecutionRows - 1, lines);
 }
 
 struct RunWatch {
   const Simulator& simulator;
+  const toolkit::ScreenSnapshot& clean;
   uint64_t boxAt;      // when the running box is next drawn
   uint64_t keyAt;      // when the keyboard is next asked
   bool boxShown = false;
 };
 
-void DrawRunningBox(uint64_t executed) {
+void DrawRunningBox(const toolkit::ScreenSnapshot& clean, uint64_t executed) {
   const std::string first = run_text::kRunning;
   std::string second = run_text::kExecutedLabel;
   const std::string count = std::to_string(executed) + " ";
@@ -77,10 +80,7 @@ void DrawRunningBox(uint64_t executed) {
     second.append(first.size() - second.size() - count.size(), ' ');
   }
   second += count;
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, first);
-  toolkit::SetMessageLine(2, second);
-  ShowRunBox(2);
+  ShowRunBox(clean, {first, second});
 }
 
 // Between two instructions of a run: the running box when it is due, and the keyboard every
@@ -89,7 +89,7 @@ bool PollRun(void* context, uint64_t executed) {
   RunWatch& watch = *static_cast<RunWatch*>(context);
   const uint64_t now = NowMs(watch.simulator);
   if (now >= watch.boxAt) {
-    DrawRunningBox(executed);
+    DrawRunningBox(watch.clean, executed);
     watch.boxShown = true;
     watch.boxAt = now + kRunningBoxAfterMs;
   }
@@ -102,29 +102,24 @@ bool PollRun(void* context, uint64_t executed) {
 
 // Runs to HALT or to the stop address, over a screen saved by the caller, and tells why a
 // run stopped that did not end by itself. The screen is the saved one afterwards.
-void RunWithNotices(Simulator& s, std::optional<uint16_t> stop) {
+void RunWithNotices(Simulator& s, std::optional<uint16_t> stop, const toolkit::ScreenSnapshot& saved) {
   const uint64_t start = NowMs(s);
-  RunWatch watch{s, start + kRunningBoxAfterMs, start + kKeyPollMs};
+  RunWatch watch{s, saved, start + kRunningBoxAfterMs, start + kKeyPollMs};
   machine::RunControl control;
   control.stopAddress = stop;
   control.poll = PollRun;
   control.pollContext = &watch;
   if (s.pollEvery != 0) control.pollEvery = s.pollEvery;
   const machine::RunResult r = machine::Run(s.machine, control);
-  toolkit::RestoreScreen();
+  saved.Restore();
   if (r.outcome == machine::RunOutcome::Interrupted) {
-    toolkit::ClearMessageLines();
-    toolkit::SetMessageLine(1, run_text::kInterrupted);
-    ShowRunBox(1);
+    ShowRunBox(saved, {run_text::kInterrupted});
     WaitForEsc();
-    toolkit::RestoreScreen();
+    saved.Restore();
   } else if (r.outcome == machine::RunOutcome::EndlessLoop) {
-    toolkit::ClearMessageLines();
-    toolkit::SetMessageLine(1, run_text::kEndlessLoop);
-    toolkit::SetMessageLine(2, run_text::kEndlessLoopEsc);
-    ShowRunBox(2);
+    ShowRunBox(saved, {run_text::kEndlessLoop, run_text::kEndlessLoopEsc});
     WaitForEsc();
-    toolkit::RestoreScreen();
+    saved.Restore();
   }
 }
 
@@ -142,33 +137,29 @@ struct NumberDialog {
 };
 
 // Shows the dialog over a saved screen and reads its field. A number up to the largest is the
-// answer, with the dialog still on the screen and the screen before it saved. An empty field
-// restores the screen; a larger number shows its error box until ESC, then restores it.
-std::optional<unsigned> AskNumber(const NumberDialog& d) {
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, d.prompt);
-  toolkit::ShowMessageBox(d.boxColumn, d.boxRow, 1);
-  toolkit::ReadField(d.fieldColumn, d.fieldRow, d.digits, toolkit::FieldClass::DigitChars);
-  if (toolkit::FieldText().empty()) {
-    toolkit::RestoreScreen();
+// answer, with the dialog still on the screen and the screen before it in `saved`. An empty
+// field restores the screen; a larger number shows its error box until ESC, then restores it.
+std::optional<unsigned> AskNumber(const NumberDialog& d, toolkit::ScreenSnapshot& saved) {
+  saved = toolkit::SaveScreen();
+  toolkit::ShowMessageBox(d.boxColumn, d.boxRow, {d.prompt});
+  const std::string field = toolkit::ReadField(d.fieldColumn, d.fieldRow, d.digits, toolkit::FieldClass::DigitChars);
+  if (field.empty()) {
+    saved.Restore();
     return std::nullopt;
   }
-  const unsigned v = FieldValue();
+  const unsigned v = FieldValue(field);
   if (v <= d.largest) return v;
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, d.tooLarge);
-  toolkit::ShowMessageBox(d.errorColumn, d.errorRow, 1);
+  toolkit::ShowMessageBox(d.errorColumn, d.errorRow, {d.tooLarge});
   WaitForEsc();
-  toolkit::RestoreScreen();
+  saved.Restore();
   return std::nullopt;
 }
 
 }  // namespace
 
 void RunToHalt(Simulator& s) {
-  toolkit::SaveScreen();
-  RunWithNotices(s, std::nullopt);
+  const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
+  RunWithNotices(s, std::nullopt, saved);
   RedrawMachine(s);
 }
 
@@ -182,40 +173,37 @@ void StepOnce(Simulator& s) {
 
 void StepWithDataPath(Simulator& s) {
   StepOnce(s);
-  toolkit::SaveScreen();
+  const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
   if (s.hooks.runDataPathView) s.hooks.runDataPathView(s.machine, s.machine.OpCode);
-  toolkit::RestoreScreen();
+  saved.Restore();
 }
 
 void RunToAddress(Simulator& s) {
+  toolkit::ScreenSnapshot saved;
   const std::optional<unsigned> v = AskNumber({.prompt = kStopWhere, .boxColumn = 19, .boxRow = 12,
                                                .fieldColumn = 55, .fieldRow = 13, .digits = 3,
                                                .largest = kLargestAddress, .tooLarge = kBadPosition,
-                                               .errorColumn = 11, .errorRow = 17});
+                                               .errorColumn = 11, .errorRow = 17},
+                                              saved);
   if (!v) return;
-  RunWithNotices(s, static_cast<uint16_t>(*v));
+  RunWithNotices(s, static_cast<uint16_t>(*v), saved);
   RedrawMachine(s);
 }
 
 void ModifyRegister(Simulator& s) {
   machine::MachineState& m = s.machine;
-  toolkit::SaveScreen();
+  const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
   bool done = false;
   while (!done) {
-    toolkit::RestoreScreen();
-    toolkit::ClearMessageLines();
-    toolkit::SetMessageLine(1, kRegisterTitle);
-    toolkit::SetMessageLine(2, kRegisterName);
-    toolkit::SetMessageLine(3, kRegisterValue);
-    toolkit::ShowMessageBox(17, 12, 3);
-    toolkit::ReadField(41, 14, 2, toolkit::FieldClass::NameChars);
-    if (toolkit::FieldText().empty()) break;
-    const std::string name = toolkit::FieldText();
+    saved.Restore();
+    toolkit::ShowMessageBox(17, 12, {kRegisterTitle, kRegisterName, kRegisterValue});
+    const std::string name = toolkit::ReadField(41, 14, 2, toolkit::FieldClass::NameChars);
+    if (name.empty()) break;
     bool bad = true;
     if (name == "A" || name == "CP") {
-      toolkit::ReadField(36, 15, 4, toolkit::FieldClass::DigitChars);
-      if (toolkit::FieldText().empty()) break;
-      const unsigned v = FieldValue();
+      const std::string field = toolkit::ReadField(36, 15, 4, toolkit::FieldClass::DigitChars);
+      if (field.empty()) break;
+      const unsigned v = FieldValue(field);
       // Z stays as the last instruction left it.
       if (name == "A" && v <= kLargestWord) {
         m.AC = static_cast<uint16_t>(v);
@@ -227,29 +215,27 @@ void ModifyRegister(Simulator& s) {
       done = !bad;
     }
     if (bad) {
-      toolkit::ClearMessageLines();
-      toolkit::SetMessageLine(1, kBadValueRetry1);
-      toolkit::SetMessageLine(2, kBadValueRetry2);
-      toolkit::SetMessageLine(3, kBadValueRetry3);
-      toolkit::ShowMessageBox(17, 17, 3);
+      toolkit::ShowMessageBox(17, 17, {kBadValueRetry1, kBadValueRetry2, kBadValueRetry3});
       done = toolkit::ReadKeyAmong("\r\x1b") == platform::kKeyEsc;
     }
   }
-  toolkit::RestoreScreen();
+  saved.Restore();
   s.panels.ExecutionTop = m.CP;
   DrawRegisters(m);
   DrawExecutionPanel(m, s.program, s.panels.ExecutionTop);
 }
 
 void SetPanelStart(Simulator& s) {
+  toolkit::ScreenSnapshot saved;
   const std::optional<unsigned> v = AskNumber({.prompt = kFirstPosition, .boxColumn = 30, .boxRow = 6,
                                                .fieldColumn = 63, .fieldRow = 7, .digits = 3,
                                                .largest = kLastPanelTop, .tooLarge = kBadPosition,
-                                               .errorColumn = 11, .errorRow = 12});
+                                               .errorColumn = 11, .errorRow = 12},
+                                              saved);
   if (!v) return;
   s.panels.PanelTop = static_cast<uint16_t>(*v);
   s.panels.SelectedRow = kMemoryFirstRow;
-  toolkit::RestoreScreen();
+  saved.Restore();
   DrawMemoryPanel(s.machine, s.panels);
 }
 
@@ -258,12 +244,14 @@ void ModifyMemoryWord(Simulator& s) {
   const uint16_t a = SelectedAddress(panels);
   const int row = panels.SelectedRow;
   const std::string prompt = std::string(kNewContent) + MemoryAddressText(a) + kNewContentEnd;
+  toolkit::ScreenSnapshot saved;
   const std::optional<unsigned> v = AskNumber({.prompt = prompt, .boxColumn = 30, .boxRow = row - 1,
                                                .fieldColumn = 72, .fieldRow = row, .digits = 4,
                                                .largest = kLargestWord, .tooLarge = kBadValue,
-                                               .errorColumn = 15, .errorRow = 12});
+                                               .errorColumn = 15, .errorRow = 12},
+                                              saved);
   if (!v) return;
-  toolkit::RestoreScreen();
+  saved.Restore();
   s.machine.Memory[a] = static_cast<uint16_t>(*v);
   DrawMemoryPanel(s.machine, panels);
   if (ExecutionPanelShows(panels.ExecutionTop, a)) DrawExecutionPanel(s.machine, s.program, panels.ExecutionTop);
@@ -324,10 +312,7 @@ SimulatorEnd ExecutionMenu(Simulator& s) {
     end = ExecuteMenuKey(s, key);
     if (s.machine.Halted && !s.HaltNoticeShown) {
       s.HaltNoticeShown = true;
-      toolkit::ClearMessageLines();
-      toolkit::SetMessageLine(1, kHaltNotice1);
-      toolkit::SetMessageLine(2, kHaltNotice2);
-      toolkit::ShowMessageBox(1, 1, 2);
+      toolkit::ShowMessageBox(1, 1, {kHaltNotice1, kHaltNotice2});
     }
   } while (!end);
   platform::ClearScreen();

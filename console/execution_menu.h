@@ -7,6 +7,7 @@
 #include "console/panels.h"
 #include "machine/machine.h"
 #include "program/program_files.h"
+#include "program/run_text.h"
 
 namespace console {
 
@@ -36,14 +37,7 @@ struct Simulator {
 };
 
 // Texts of the notices of a run.
-namespace run_text {
-inline constexpr const char* kRunning = " Ejecutando...  Pulse una tecla para detenerlo. ";
-inline constexpr const char* kExecutedLabel = " Instrucciones ejecutadas : ";
-inline constexpr const char* kInterrupted =
-    " Ejecución interrumpida. Pulse <ESC> para volver al menú. ";
-inline constexpr const char* kEndlessLoop = "  Bucle sin fin: el programa no se detendrá nunca.  ";
-inline constexpr const char* kEndlessLoopEsc = "        Pulse <ESC> para volver al menú.            ";
-}  // namespace run_text
+namespace run_text = program::run_text;
 // A run still going after this long shows that it runs; the count is refreshed as often.
 constexpr uint64_t kRunningBoxAfterMs = 500;
 // The keyboard is asked this often during a run.

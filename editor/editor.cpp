@@ -19,8 +19,9 @@
 #include "platform/printer.h"
 #include "platform/process.h"
 #include "platform/rescue.h"
-#include "program/fatal_io.h"
 #include "program/program_name.h"
+#include "program/releases.h"
+#include "toolkit/fatal_box.h"
 #include "toolkit/toolkit.h"
 
 namespace editor {
@@ -122,8 +123,7 @@ void TakeKey() {
 }
 
 void ShowOneLineBox(int column, int row, std::string_view utf8) {
-  toolkit::SetMessageLine(1, utf8);
-  toolkit::ShowMessageBox(column, row, 1);
+  toolkit::ShowMessageBox(column, row, {utf8});
 }
 
 // The parts one after the other (appended: GCC 12 takes some concatenations for overlapping
@@ -138,12 +138,10 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
 void ShowNotice(const Editor& e, const std::vector<std::string>& lines) {
   RenderWindow(e);
   ShowPosition(e.State);
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  for (size_t i = 0; i < lines.size(); ++i) toolkit::SetMessageLine(static_cast<int>(i + 1), lines[i]);
-  toolkit::ShowCentredBox(1, 79, kFirstTextRow, kLastTextRow, static_cast<int>(lines.size()));
+  const toolkit::ScreenSnapshot screen = toolkit::SaveScreen();
+  toolkit::ShowCentredBox(1, 79, kFirstTextRow, kLastTextRow, lines);
   TakeKey();
-  toolkit::RestoreScreen();
+  screen.Restore();
   platform::NormalVideo();
 }
 
@@ -193,8 +191,8 @@ void ShowLoadNotice(const Editor& e, const LoadReport& loaded, const std::string
 
 void CreateEmptySource(const std::string& name) {
   platform::TextWriter writer;
-  program::CheckIo(platform::CreateText(name, writer));
-  program::CheckIo(platform::CloseTextWrite(writer));
+  toolkit::CheckIo(platform::CreateText(name, writer));
+  toolkit::CheckIo(platform::CloseTextWrite(writer));
 }
 
 // The frame and legend again; the loop draws the window before the next key.
@@ -254,16 +252,15 @@ void DrawKeyLegend(const program::Program& p) {
 }
 
 void ShowFailureBox(platform::IoResult code, Attempt attempt) {
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, FailureCause(code));
-  toolkit::SetMessageLine(2, attempt == Attempt::Save    ? kNotSaved
-                             : attempt == Attempt::Print ? kNotPrinted
-                                                         : kNotRead);
-  toolkit::SetMessageLine(3, kPressAKey);
-  toolkit::ShowMessageBox(15, 12, 3);
+  const toolkit::ScreenSnapshot screen = toolkit::SaveScreen();
+  toolkit::ShowMessageBox(15, 12,
+                          {FailureCause(code),
+                           attempt == Attempt::Save    ? kNotSaved
+                           : attempt == Attempt::Print ? kNotPrinted
+                                                       : kNotRead,
+                           kPressAKey});
   TakeKey();
-  toolkit::RestoreScreen();
+  screen.Restore();
   platform::NormalVideo();
 }
 
@@ -298,20 +295,20 @@ bool AssembleText(const program::Program& p, Editor& e) {
     ShowFailureBox(saved, Attempt::Save);
     return false;
   }
-  toolkit::SaveScreen();
+  const toolkit::ScreenSnapshot screen = toolkit::SaveScreen();
   ShowOneLineBox(25, 10, kAssembling);
   // The page reaches the terminal when the program looks at the keyboard: this shows
   // the box while the assembler works.
   (void)platform::KeyPressed();
   std::vector<assembler::ErrorEntry> errors;
-  program::CheckIo(AssembleFiles(program::BaseName(p), errors));
+  toolkit::CheckIo(AssembleFiles(program::BaseName(p), errors));
   if (!errors.empty()) {
     ShowErrorList(p, errors);
   } else {
     ShowOneLineBox(15, 10, kAssembledOk);
     toolkit::ReadKeyAmong("\x1b");
   }
-  toolkit::RestoreScreen();
+  screen.Restore();
   platform::NormalVideo();
   return true;
 }

@@ -35,15 +35,10 @@ bool OfferRescue(Editor& e, const std::string& base, const std::string& sourceFi
   std::string which = "  " + ShownName(rescues.front().path);
   if (rescues.size() > 1) which += kRescueCountLead + std::to_string(rescues.size()) + ")";
   which += ".  ";
-  toolkit::SaveScreen();
-  toolkit::ClearMessageLines();
-  toolkit::SetMessageLine(1, kRescueFound);
-  toolkit::SetMessageLine(2, which);
-  toolkit::SetMessageLine(3, kRescueKeepsSource);
-  toolkit::SetMessageLine(4, kRescueQuestion);
-  toolkit::ShowCentredBox(1, 80, 8, 16, 4);
+  const toolkit::ScreenSnapshot screen = toolkit::SaveScreen();
+  toolkit::ShowCentredBox(1, 80, 8, 16, {kRescueFound, which, kRescueKeepsSource, kRescueQuestion});
   const bool load = toolkit::AskYesNo();
-  toolkit::RestoreScreen();
+  screen.Restore();
   platform::NormalVideo();
   if (!load) return false;
 

@@ -5,7 +5,7 @@
 
 #include "formats/source_text.h"
 #include "platform/console.h"
-#include "program/fatal_io.h"
+#include "toolkit/fatal_box.h"
 
 namespace editor {
 namespace {
@@ -44,7 +44,7 @@ platform::IoResult ReadText(const std::string& fileName, TextBuffer& text, LoadR
 }
 
 void LoadText(Editor& e, const std::string& fileName, LoadReport* report) {
-  program::CheckIo(ReadText(fileName, e.Text, report));
+  toolkit::CheckIo(ReadText(fileName, e.Text, report));
 }
 
 void OpenView(Editor& e, const std::string& fileName, LoadReport* report) {

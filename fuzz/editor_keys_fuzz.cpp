@@ -16,10 +16,8 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/process.h"
-#include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
-#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -123,7 +121,6 @@ TARKINO_FUZZ_ENTRY(FuzzEditorKeys) {
   platform::SetConsoleBackend(backend);
   platform::HeadlessWhenScriptEnds(TypeTheWayOut);
   platform::ClearFaults();
-  toolkit::ResetToolkit();
   program::Program edited;
   edited.ProgramName = "P";
   edited.flags.SourceExists = true;

@@ -16,10 +16,9 @@
 #include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/headless.h"
-#include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/fatal_box.h"
 
 namespace {
 
@@ -101,7 +100,6 @@ TARKINO_FUZZ_ENTRY(FuzzExecutionMenu) {
   platform::SetConsoleBackend(backend);
   platform::HeadlessWhenScriptEnds(TypeTheWayOut);
   platform::ClearFaults();
-  toolkit::ResetToolkit();
   SimSession session;
   gS = &session;
   session.simulator.nowMs = FuzzClock;
@@ -119,10 +117,9 @@ TARKINO_FUZZ_ENTRY(FuzzExecutionMenu) {
   for (size_t k = 0; k + formats::kLinkRecordBytes <= link.size(); k += formats::kLinkRecordBytes) {
     map.push_back(formats::DecodeLinkRecord(reinterpret_cast<const uint8_t*>(link.data() + k)));
   }
-  toolkit::AllocateScreenSave();
 
   platform::HeadlessTypeAhead(keys);
-  program::LoadSourceListing(session.program);
+  toolkit::CheckIo(program::LoadSourceListing(session.program));
   console::StartSimulation(session.simulator, console::SimulatorHooks{});
   CheckSimulator("after the menu");
   gS = nullptr;

@@ -1,11 +1,9 @@
 // Fuzz target: any contents and lengths of the three files of a program, as the simulator
 // finds them. The probes tell exactly which files exist; a load either fills memory, the
 // link map and the listing exactly from the bytes, or (for a file too short for what it
-// must hold) ends the program through the fatal box with the short-read message.
+// must hold) comes back with the short-read result.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -19,19 +17,13 @@
 #include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/headless.h"
-#include "platform/process.h"
-#include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
-#include "toolkit/toolkit.h"
 
 namespace {
 
 constexpr const char* kTarget = "fuzz_program_files";
 constexpr size_t kImageBytes = machine::kMemoryWords * formats::kObjectWordBytes;
-constexpr int kNotTheBox = 3;
-constexpr int kEndedThroughTheBox = 41;
-bool gBoxSeen = false;
 
 // The program and machine of one input.
 struct Loaded {
@@ -40,14 +32,11 @@ struct Loaded {
 };
 Loaded gLoaded;
 
-void LoadObject() { program::LoadObjectImage(gLoaded.program, gLoaded.machine); }
-void LoadMap() { program::LoadLinkMap(gLoaded.program); }
 
 void ResetProgram() {
   platform::ResetConsole();
   platform::UseHeadless();
   platform::ClearFaults();
-  toolkit::ResetToolkit();
   gLoaded = Loaded{};
   gLoaded.program.ProgramName = "P";
 }
@@ -72,37 +61,6 @@ std::vector<std::string> ExpectedLines(const std::string& text, size_t keep) {
   return lines;
 }
 
-// Runs a load that must be fatal in a child: it must show the short-read message in the
-// fatal box, take its key and end the program.
-void ExpectFatalShortRead(void (*load)(), const char* what) {
-  const pid_t child = fork();
-  if (child < 0) fuzz_input::Fail(kTarget, "fork failed");
-  if (child == 0) {
-    // The box is on the screen when its key is read; the screen is cleared after it.
-    platform::ConsoleBackend backend = platform::HeadlessBackend();
-    backend.readKey = +[]() -> uint8_t {
-      const std::string message(program::FatalIoMessage(platform::kIoShortRead));
-      if (platform::RowText(13).find(message) == std::string::npos) _exit(kNotTheBox);
-      gBoxSeen = true;
-      return 'x';
-    };
-    backend.waitForKey = +[] {};
-    platform::SetConsoleBackend(backend);
-    // The program's end, reached through the box: ended here, since libFuzzer takes a
-    // normal exit for a failure of its own.
-    platform::AddShutdownHook(+[] { _exit(gBoxSeen ? kEndedThroughTheBox : kNotTheBox); });
-    load();
-    _exit(0);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != kEndedThroughTheBox) {
-    fuzz_input::Fail(kTarget, std::string(what) + ": a short file did not end in the fatal box (status " +
-                                  std::to_string(status) + ")");
-  }
-}
-
 }  // namespace
 
 TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
@@ -122,17 +80,21 @@ TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
   for (const char* name : {"P.OBJ", "P.LNK", "P.TRK"}) utimensat(AT_FDCWD, name, sameTime, 0);
 
   ResetProgram();
-  program::CheckSourceExists(gLoaded.program);
+  if (program::CheckSourceExists(gLoaded.program) != platform::kIoOk) fuzz_input::Fail(kTarget, "source probe failed");
   if (gLoaded.program.flags.SourceExists != hasSource) fuzz_input::Fail(kTarget, "source probe is wrong");
-  program::CheckAssembled(gLoaded.program);
+  if (program::CheckAssembled(gLoaded.program) != platform::kIoOk) fuzz_input::Fail(kTarget, "assembled probe failed");
   if (gLoaded.program.flags.IsAssembled != (hasObject && hasLink)) fuzz_input::Fail(kTarget, "assembled probe is wrong");
 
   if (hasObject) {
     if (object.size() < kImageBytes) {
-      ExpectFatalShortRead(LoadObject, "object image");
+      if (program::LoadObjectImage(gLoaded.program, gLoaded.machine) != platform::kIoShortRead) {
+        fuzz_input::Fail(kTarget, "a short object image is not a short read");
+      }
     } else {
       gLoaded.machine.CP = 77;
-      program::LoadObjectImage(gLoaded.program, gLoaded.machine);
+      if (program::LoadObjectImage(gLoaded.program, gLoaded.machine) != platform::kIoOk) {
+        fuzz_input::Fail(kTarget, "a whole object image did not load");
+      }
       const machine::MachineState& m = gLoaded.machine;
       if (m.CP != 0) fuzz_input::Fail(kTarget, "CP is not 0 after a load");
       for (size_t a = 0; a < machine::kMemoryWords; ++a) {
@@ -146,9 +108,11 @@ TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
 
   if (hasLink) {
     if (link.size() % formats::kLinkRecordBytes != 0) {
-      ExpectFatalShortRead(LoadMap, "link map");
+      if (program::LoadLinkMap(gLoaded.program) != platform::kIoShortRead) {
+        fuzz_input::Fail(kTarget, "a link map of part records is not a short read");
+      }
     } else {
-      program::LoadLinkMap(gLoaded.program);
+      if (program::LoadLinkMap(gLoaded.program) != platform::kIoOk) fuzz_input::Fail(kTarget, "the link map did not load");
       const std::vector<formats::LinkRecord>& map = gLoaded.program.files.LinkMap;
       if (map.size() != link.size() / formats::kLinkRecordBytes) fuzz_input::Fail(kTarget, "link map size");
       for (size_t k = 0; k < map.size(); ++k) {
@@ -162,7 +126,7 @@ TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
   }
 
   if (hasSource) {
-    program::LoadSourceListing(gLoaded.program);
+    if (program::LoadSourceListing(gLoaded.program) != platform::kIoOk) fuzz_input::Fail(kTarget, "the listing did not load");
     if (gLoaded.program.files.SourceListing != ExpectedLines(source, program::kListingLineLength)) {
       fuzz_input::Fail(kTarget, "the listing is not the file's lines");
     }

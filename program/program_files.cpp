@@ -1,5 +1,5 @@
 // Program files: existence checks and the loaders of object image, link map and listing.
-// Every failure of a loader ends the program through FatalIoError.
+// Every failure comes back as its I/O result for the caller's checked operation.
 #include "program/program_files.h"
 
 #include "formats/link_map.h"
@@ -7,7 +7,7 @@
 #include "formats/source_text.h"
 #include "machine/machine.h"
 #include "platform/files.h"
-#include "program/fatal_io.h"
+#include "formats/file_names.h"
 #include "program/program_name.h"
 
 namespace program {
@@ -31,38 +31,65 @@ bool ImageBelongsToText(const std::string& source, const std::string& object, co
   return true;
 }
 
-void CheckSourceExists(Program& p) {
-  p.flags.SourceExists = false;
-  CutProgramName(p);
-  p.flags.SourceExists = ProbeTextFile(SourceFileName(p));
+platform::IoResult ProbeTextFile(const std::string& name, bool& exists) {
+  exists = false;
+  platform::TextReader reader;
+  const platform::IoResult r = platform::OpenTextRead(name, reader);
+  if (formats::Absent(r)) return platform::kIoOk;
+  if (r != platform::kIoOk) return r;
+  exists = true;
+  return platform::CloseTextRead(reader);
 }
 
-void CheckAssembled(Program& p) {
+platform::IoResult ProbeRecordFile(const std::string& name, size_t recordSize, bool& exists) {
+  exists = false;
+  platform::RecordFile file;
+  // Read-only, so that a program in a read-only folder can still be simulated.
+  const platform::IoResult r =
+      platform::OpenRecordFile(name, recordSize, platform::RecordAccess::ReadOnly, file);
+  if (formats::Absent(r)) return platform::kIoOk;
+  if (r != platform::kIoOk) return r;
+  exists = true;
+  return platform::CloseRecordFile(file);
+}
+
+platform::IoResult CheckSourceExists(Program& p) {
+  p.flags.SourceExists = false;
+  CutProgramName(p);
+  return ProbeTextFile(SourceFileName(p), p.flags.SourceExists);
+}
+
+platform::IoResult CheckAssembled(Program& p) {
   p.flags.IsAssembled = false;
   p.files.ImageOlderThanText = false;
   const std::string object = ObjectFileName(p), link = LinkFileName(p);
-  if (!ProbeRecordFile(object, formats::kObjectWordBytes)) return;
-  if (!ProbeRecordFile(link, formats::kLinkRecordBytes)) return;
+  for (const auto& [name, recordSize] : {std::pair{&object, formats::kObjectWordBytes}, {&link, formats::kLinkRecordBytes}}) {
+    bool exists = false;
+    const platform::IoResult r = ProbeRecordFile(*name, recordSize, exists);
+    if (r != platform::kIoOk || !exists) return r;
+  }
   if (ImageBelongsToText(SourceFileName(p), object, link)) {
     p.flags.IsAssembled = true;
-    return;
+    return platform::kIoOk;
   }
   // Where the files cannot be made again the old image is all there is: shown, with a notice.
   if (!platform::CanReplace(object) || !platform::CanReplace(link)) {
     p.files.ImageOlderThanText = true;
     p.flags.IsAssembled = true;
   }
+  return platform::kIoOk;
 }
 
-void LoadObjectImage(const Program& p, machine::MachineState& m) {
-  CheckIo(formats::ReadObjectImage(ObjectFileName(p), m.Memory));
+platform::IoResult LoadObjectImage(const Program& p, machine::MachineState& m) {
+  const platform::IoResult r = formats::ReadObjectImage(ObjectFileName(p), m.Memory);
   m.CP = 0;
+  return r;
 }
 
-void LoadLinkMap(Program& p) { CheckIo(formats::ReadLinkMap(LinkFileName(p), p.files.LinkMap)); }
+platform::IoResult LoadLinkMap(Program& p) { return formats::ReadLinkMap(LinkFileName(p), p.files.LinkMap); }
 
-void LoadSourceListing(Program& p) {
-  CheckIo(formats::ReadSourceLines(SourceFileName(p), kListingLineLength, p.files.SourceListing));
+platform::IoResult LoadSourceListing(Program& p) {
+  return formats::ReadSourceLines(SourceFileName(p), kListingLineLength, p.files.SourceListing);
 }
 
 }  // namespace program

@@ -2,21 +2,12 @@
 #include "toolkit/toolkit.h"
 
 #include <algorithm>
+#include <vector>
 
-#include "platform/console.h"
 #include "platform/cp437.h"
 
 namespace toolkit {
 namespace {
-
-ToolkitState gToolkit;
-
-// The snapshot lives for the whole run, apart from the memory that is released wholesale.
-struct ScreenSave {
-  std::array<uint8_t, platform::kPageBytes> bytes{};
-  bool allocated = false;
-};
-ScreenSave gScreenSave;
 
 constexpr uint8_t kTopLeft = 0xDA, kHorizontal = 0xC4, kTopRight = 0xBF, kVertical = 0xB3,
                   kBottomLeft = 0xC0, kBottomRight = 0xD9;
@@ -26,41 +17,37 @@ bool InClass(uint8_t k, FieldClass cls) {
   return k >= 33 && k <= 126;
 }
 
-}  // namespace
-
-ToolkitState& Toolkit() { return gToolkit; }
-void ResetToolkit() { gToolkit = ToolkitState{}; }
-
-void SetMessageLine(int n, std::string_view utf8) {
-  if (n < 1 || n > kMessageLineCount) return;
-  std::string s = platform::Cp437(utf8);
-  if (s.size() > kMessageLineLength) s.resize(kMessageLineLength);
-  gToolkit.messageLines[static_cast<size_t>(n)] = std::move(s);
+// The lines as the box shows them: code page 437, at most 21, each at most 76 characters.
+template <typename Lines>
+std::vector<std::string> BoxLines(const Lines& utf8) {
+  std::vector<std::string> lines;
+  for (const auto& line : utf8) {
+    if (lines.size() == static_cast<size_t>(kMessageLineCount)) break;
+    std::string s = platform::Cp437(line);
+    if (s.size() > kMessageLineLength) s.resize(kMessageLineLength);
+    lines.push_back(std::move(s));
+  }
+  return lines;
 }
 
-void ClearMessageLines() {
-  for (auto& line : gToolkit.messageLines) line.clear();
+size_t Widest(const std::vector<std::string>& lines) {
+  size_t w = 0;
+  for (const std::string& line : lines) w = std::max(w, line.size());
+  return w;
 }
 
-const std::string& FieldText() { return gToolkit.fieldText; }
-
-void AllocateScreenSave() { gScreenSave.allocated = true; }
-void SaveScreen() { platform::ReadPage(gScreenSave.bytes); }
-void RestoreScreen() { platform::WritePage(gScreenSave.bytes); }
-
-void ShowMessageBox(int column, int row, int n) {
-  n = std::clamp(n, 0, kMessageLineCount);
+void DrawBox(int column, int row, const std::vector<std::string>& lines) {
   platform::TextColor(platform::kBlue);
   platform::TextBackground(platform::kLightGrey);
-  size_t w = 0;
-  for (int i = 1; i <= n; ++i) w = std::max(w, gToolkit.messageLines[static_cast<size_t>(i)].size());
+  const size_t w = Widest(lines);
+  const int n = static_cast<int>(lines.size());
   const std::string rule(w, static_cast<char>(kHorizontal));
   platform::GotoXY(column, row);
   platform::WriteChar(kTopLeft);
   platform::Write(rule);
   platform::WriteChar(kTopRight);
   for (int i = 1; i <= n; ++i) {
-    const std::string& line = gToolkit.messageLines[static_cast<size_t>(i)];
+    const std::string& line = lines[static_cast<size_t>(i - 1)];
     platform::GotoXY(column, row + i);
     platform::WriteChar(kVertical);
     platform::Write(line);
@@ -76,19 +63,42 @@ void ShowMessageBox(int column, int row, int n) {
   platform::GotoXY(79, 25);
 }
 
-void ShowCentredBox(int firstColumn, int lastColumn, int firstRow, int lastRow, int n) {
-  size_t w = 0;
-  for (int i = 1; i <= n; ++i) w = std::max(w, gToolkit.messageLines[static_cast<size_t>(i)].size());
-  for (int i = 1; i <= n; ++i) gToolkit.messageLines[static_cast<size_t>(i)].resize(w, ' ');
-  const int width = static_cast<int>(w) + 2;
-  const int height = n + 2;
+void DrawCentredBox(int firstColumn, int lastColumn, int firstRow, int lastRow,
+                    const std::vector<std::string>& lines) {
+  const int width = static_cast<int>(Widest(lines)) + 2;
+  const int height = static_cast<int>(lines.size()) + 2;
   const int column = std::max(1, firstColumn + (lastColumn - firstColumn + 1 - width) / 2);
   const int row = std::max(1, firstRow + (lastRow - firstRow + 1 - height) / 2);
-  ShowMessageBox(column, row, n);
+  DrawBox(column, row, lines);
 }
 
-void ReadField(int column, int row, int maxLength, FieldClass cls) {
-  gToolkit.fieldText.clear();
+}  // namespace
+
+ScreenSnapshot SaveScreen() {
+  ScreenSnapshot s;
+  platform::ReadPage(s.bytes_);
+  return s;
+}
+
+void ScreenSnapshot::Restore() const { platform::WritePage(bytes_); }
+
+void ShowMessageBox(int column, int row, std::initializer_list<std::string_view> lines) {
+  DrawBox(column, row, BoxLines(lines));
+}
+void ShowMessageBox(int column, int row, std::span<const std::string> lines) {
+  DrawBox(column, row, BoxLines(lines));
+}
+
+void ShowCentredBox(int firstColumn, int lastColumn, int firstRow, int lastRow,
+                    std::initializer_list<std::string_view> lines) {
+  DrawCentredBox(firstColumn, lastColumn, firstRow, lastRow, BoxLines(lines));
+}
+void ShowCentredBox(int firstColumn, int lastColumn, int firstRow, int lastRow,
+                    std::span<const std::string> lines) {
+  DrawCentredBox(firstColumn, lastColumn, firstRow, lastRow, BoxLines(lines));
+}
+
+std::string ReadField(int column, int row, int maxLength, FieldClass cls) {
   platform::TextColor(platform::kBlue);
   platform::TextBackground(platform::kLightGrey);
   std::string s;
@@ -117,9 +127,9 @@ void ReadField(int column, int row, int maxLength, FieldClass cls) {
     }
     k = platform::ReadKey();
   }
-  gToolkit.fieldText = (k == platform::kKeyEsc) ? std::string() : s;
   platform::TextColor(platform::kLightGrey);
   platform::TextBackground(platform::kBlack);
+  return k == platform::kKeyEsc ? std::string() : s;
 }
 
 uint8_t ReadKeyAmong(std::string_view accepted) {

@@ -14,7 +14,7 @@
 #include "formats/source_text.h"
 #include "machine/word_text.h"
 #include "platform/files.h"
-#include "program/fatal_io.h"
+#include "program/io_messages.h"
 #include "program/program_name.h"
 #include "tools/tool_names.h"
 #include "tools/tool_support.h"

@@ -16,7 +16,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "program/fatal_io.h"
+#include "program/io_messages.h"
 #include "tools/cases_file.h"
 #include "tools/grading.h"
 #include "tools/text_safety.h"

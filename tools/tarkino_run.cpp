@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "console/execution_menu.h"
 #include "formats/file_names.h"
 #include "formats/object_image.h"
 #include "machine/machine.h"
 #include "machine/word_text.h"
 #include "platform/files.h"
-#include "program/fatal_io.h"
+#include "program/io_messages.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
+#include "program/run_text.h"
 #include "tools/tool_names.h"
 #include "tools/tool_support.h"
 
@@ -297,7 +297,7 @@ std::string_view OutcomeText(Outcome outcome) {
     case Outcome::EndlessLoop: break;
   }
   // The simulator's notice, without the blanks of its box.
-  std::string_view loop = console::run_text::kEndlessLoop;
+  std::string_view loop = program::run_text::kEndlessLoop;
   loop.remove_prefix(loop.find_first_not_of(' '));
   loop.remove_suffix(loop.size() - 1 - loop.find_last_not_of(' '));
   return loop;

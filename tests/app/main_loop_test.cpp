@@ -12,12 +12,10 @@
 #include "console/execution_menu.h"
 #include "console/panels.h"
 #include "machine/machine.h"
-#include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
 #include "tests/console/recording_console.h"
 #include "tests/platform/test_dir.h"
-#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -39,7 +37,6 @@ class MainLoop : public ::testing::Test {
     if (previous_.empty()) previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path);
     gSession = std::make_unique<app::Session>();
-    toolkit::ResetToolkit();
     testing_support::UseRecordingConsole();
   }
   void TearDown() override { std::filesystem::current_path(previous_); }

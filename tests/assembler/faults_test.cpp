@@ -9,8 +9,8 @@
 #include "platform/console.h"
 #include "platform/fault_plan.h"
 #include "platform/headless.h"
-#include "program/fatal_io.h"
 #include "tests/assembler/assembly_fixture.h"
+#include "toolkit/fatal_box.h"
 
 namespace assembler_test {
 namespace {
@@ -199,7 +199,7 @@ TEST_F(AssemblyTest, FailureReachesTheFatalErrorBox) {
         b.waitForKey = +[] { fprintf(stderr, "box:%s|", platform::RowText(13).c_str()); };
         platform::SetConsoleBackend(b);
         platform::SetFaultPlan({12, platform::FaultKind::ShortWrite, 0, false});  // the image
-        program::CheckIo(AssembleFiles());
+        toolkit::CheckIo(AssembleFiles());
       },
       ::testing::ExitedWithCode(1), "box:.*\\*\\*\\* ERROR FATAL \\*\\*\\* : Disco lleno\\.");
 }

@@ -18,7 +18,7 @@
 #include "program/program_name.h"
 #include "tests/console/recording_console.h"
 #include "tests/platform/test_dir.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/fatal_box.h"
 
 namespace {
 
@@ -75,7 +75,6 @@ class Menu : public ::testing::Test {
     gS = std::make_unique<SimSession>();
     gS->program.ProgramName = "P";
     gS->program.flags.SourceExists = true;
-    toolkit::ResetToolkit();
     testing_support::UseRecordingConsole();
     gHooks = {};
     gNow = 0;
@@ -95,7 +94,7 @@ class Menu : public ::testing::Test {
   }
   // The simulator on the machine and the program's files, as the main loop starts it.
   void StartSimulation() {
-    program::LoadSourceListing(gS->program);
+    toolkit::CheckIo(program::LoadSourceListing(gS->program));
     gEnd = console::StartSimulation(gS->simulator, {StubDataPath});
   }
   // A fake clock that moves on `tickMs` at every look, and polls every `every` instructions.

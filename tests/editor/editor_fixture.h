@@ -20,7 +20,6 @@
 #include "platform/process.h"
 #include "program/program_name.h"
 #include "tests/platform/test_dir.h"
-#include "toolkit/toolkit.h"
 
 namespace editor_test {
 
@@ -128,7 +127,6 @@ class EditorFixture : public ::testing::Test {
     platform::ResetConsole();
     UseRecordingConsole();
     platform::ClearFaults();
-    toolkit::ResetToolkit();
     gProgram = program::Program{};
     gProgram.ProgramName = "P";
     gProgram.flags.SourceExists = true;

@@ -17,7 +17,6 @@
 #include "editor/editor.h"
 #include "platform/fault_plan.h"
 #include "platform/rescue.h"
-#include "program/fatal_io.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {

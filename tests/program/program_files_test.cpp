@@ -1,5 +1,5 @@
-// Program files: the name rule, the existence checks and the three loaders, with their
-// failures through the fatal error box.
+// Program files: the name rule, the existence checks and the three loaders, with the I/O
+// result each failure comes back with.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,9 +17,10 @@
 #include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/headless.h"
-#include "program/fatal_io.h"
+#include "program/io_messages.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
+#include "program/releases.h"
 #include "tests/platform/test_dir.h"
 
 namespace {
@@ -39,10 +40,10 @@ struct Loaded {
 };
 Loaded gS;
 
-void LoadObject() { program::LoadObjectImage(gS.program, gS.machine); }
-void LoadMap() { program::LoadLinkMap(gS.program); }
-void LoadListing() { program::LoadSourceListing(gS.program); }
-void CheckAssembled() { program::CheckAssembled(gS.program); }
+platform::IoResult LoadObject() { return program::LoadObjectImage(gS.program, gS.machine); }
+platform::IoResult LoadMap() { return program::LoadLinkMap(gS.program); }
+platform::IoResult LoadListing() { return program::LoadSourceListing(gS.program); }
+platform::IoResult CheckAssembled() { return program::CheckAssembled(gS.program); }
 
 // Each test works in a fresh folder as the current directory, as the program does.
 class ProgramFiles : public ::testing::Test {
@@ -54,7 +55,6 @@ class ProgramFiles : public ::testing::Test {
     platform::ClearFaults();
     platform::ResetConsole();
     platform::UseHeadless();
-    platform::HeadlessKeys("x");  // for a fatal error box
   }
   void TearDown() override {
     platform::ClearFaults();
@@ -83,7 +83,7 @@ TEST_F(ProgramFiles, NameRuleCutsAtTheDotAndTakesEightCharactersForTheFiles) {
   };
   for (const Case& c : cases) {
     Name(c.typed);
-    program::CheckSourceExists(gS.program);
+    ASSERT_EQ(program::CheckSourceExists(gS.program), platform::kIoOk);
     EXPECT_EQ(gS.program.ProgramName, c.name) << c.typed;
     EXPECT_EQ(program::SourceFileName(gS.program), c.source) << c.typed;
     EXPECT_EQ(program::ObjectFileName(gS.program), c.object) << c.typed;
@@ -110,14 +110,14 @@ TEST_F(ProgramFiles, ChecksTellWhichFilesExist) {
     if (c.link) WriteBytes(dir_ / "ABCDEFGH.LNK", "");
     if (c.object) WriteBytes(dir_ / "ABCDEFGH.OBJ", std::string(1024, '\0'));
     Name("ABCDEFGHIJKL.TRK");
-    program::CheckSourceExists(gS.program);
+    ASSERT_EQ(program::CheckSourceExists(gS.program), platform::kIoOk);
     EXPECT_EQ(gS.program.flags.SourceExists, c.wantSource) << c.what;
-    program::CheckAssembled(gS.program);
+    ASSERT_EQ(program::CheckAssembled(gS.program), platform::kIoOk);
     EXPECT_EQ(gS.program.flags.IsAssembled, c.wantAssembled) << c.what;
   }
   // A directory that does not exist counts as absence, not as a failure.
   Name("nodir/P");
-  program::CheckSourceExists(gS.program);
+  ASSERT_EQ(program::CheckSourceExists(gS.program), platform::kIoOk);
   EXPECT_FALSE(gS.program.flags.SourceExists);
 }
 
@@ -128,7 +128,7 @@ TEST_F(ProgramFiles, ObjectImageFillsMemoryFromItsFirst512Words) {
   Name("P");
   gS.machine.CP = 77;
   gS.machine.Memory[0] = 1;
-  program::LoadObjectImage(gS.program, gS.machine);
+  ASSERT_EQ(program::LoadObjectImage(gS.program, gS.machine), platform::kIoOk);
   const machine::MachineState& m = gS.machine;
   EXPECT_EQ(m.CP, 0);
   EXPECT_EQ(m.Memory[0], 0);
@@ -140,7 +140,7 @@ TEST_F(ProgramFiles, ObjectImageFillsMemoryFromItsFirst512Words) {
 TEST_F(ProgramFiles, LinkMapLoadsWholeInFileOrder) {
   WriteBytes(dir_ / "P.LNK", Link(1, 0, 0) + Link(2, 0, 1) + Link(3, 1, 0));
   Name("P");
-  program::LoadLinkMap(gS.program);
+  ASSERT_EQ(program::LoadLinkMap(gS.program), platform::kIoOk);
   const auto& map = gS.program.files.LinkMap;
   ASSERT_EQ(map.size(), 3u);
   EXPECT_EQ(map[1].LineNo, 2);
@@ -153,13 +153,13 @@ TEST_F(ProgramFiles, LinkMapLoadsWholeInFileOrder) {
   std::string big;
   for (uint16_t k = 1; k <= 14000; ++k) big += Link(k, static_cast<uint16_t>(k % 512), k % 2);
   WriteBytes(dir_ / "P.LNK", big);
-  program::LoadLinkMap(gS.program);
+  ASSERT_EQ(program::LoadLinkMap(gS.program), platform::kIoOk);
   ASSERT_EQ(map.size(), 14000u);
   EXPECT_EQ(map.back().LineNo, 14000);
   EXPECT_EQ(map.back().Address, 14000 % 512);
 
   WriteBytes(dir_ / "P.LNK", "");
-  program::LoadLinkMap(gS.program);
+  ASSERT_EQ(program::LoadLinkMap(gS.program), platform::kIoOk);
   EXPECT_TRUE(map.empty());
 }
 
@@ -182,7 +182,7 @@ TEST_F(ProgramFiles, SourceListingKeepsFiftyCharactersOfEveryLine) {
   for (const Case& c : cases) {
     WriteBytes(dir_ / "P.TRK", c.bytes);
     Name("P");
-    program::LoadSourceListing(gS.program);
+    ASSERT_EQ(program::LoadSourceListing(gS.program), platform::kIoOk);
     EXPECT_EQ(gS.program.files.SourceListing, c.lines) << c.what;
   }
 }
@@ -191,8 +191,8 @@ TEST_F(ProgramFiles, ReleaseGivesUpTheTablesOfTheRegisteredOwnersOnly) {
   WriteBytes(dir_ / "P.TRK", "a\r\nb");
   WriteBytes(dir_ / "P.LNK", Link(1, 0, 1));
   Name("P");
-  program::LoadSourceListing(gS.program);
-  program::LoadLinkMap(gS.program);
+  ASSERT_EQ(program::LoadSourceListing(gS.program), platform::kIoOk);
+  ASSERT_EQ(program::LoadLinkMap(gS.program), platform::kIoOk);
   const program::ReleaseFunction release = +[](void* owner) {
     program::ResetProgramFiles(*static_cast<program::ProgramFilesState*>(owner));
   };
@@ -208,10 +208,29 @@ TEST_F(ProgramFiles, ReleaseGivesUpTheTablesOfTheRegisteredOwnersOnly) {
   EXPECT_EQ(gone.SourceListing, std::vector<std::string>{"kept"});
 }
 
-// Failures end the program with the fatal box and exit code 1.
+// A probe tells a file that opens from one that is absent, a missing folder included; any
+// other failure comes back as its result.
+TEST_F(ProgramFiles, ProbesTellAbsenceFromFailure) {
+  bool exists = true;
+  EXPECT_EQ(program::ProbeTextFile(dir_ / "P.TRK", exists), platform::kIoOk);
+  EXPECT_FALSE(exists);
+  exists = true;
+  EXPECT_EQ(program::ProbeRecordFile(dir_ / "nodir/P.OBJ", 2, exists), platform::kIoOk);
+  EXPECT_FALSE(exists);
+  WriteBytes(dir_ / "P.OBJ", std::string(1024, '\0'));
+  EXPECT_EQ(program::ProbeRecordFile(dir_ / "P.OBJ", 2, exists), platform::kIoOk);
+  EXPECT_TRUE(exists);
+  platform::SetFaultPlan({1, platform::FaultKind::Errno, EACCES, false});
+  EXPECT_EQ(program::ProbeTextFile(dir_ / "P.OBJ", exists), platform::kIoAccessDenied);
+  EXPECT_FALSE(exists);
+  platform::SetFaultPlan({2, platform::FaultKind::Errno, EIO, false});  // the close
+  EXPECT_NE(program::ProbeRecordFile(dir_ / "P.OBJ", 2, exists), platform::kIoOk);
+}
+
+// Every failure comes back as a result that is not 0, the one its message names.
 struct FailureCase {
   const char* what;
-  void (*load)();
+  platform::IoResult (*load)();
   const char* objBytes;  // nullptr: no file
   size_t objLength;
   const char* lnkBytes;
@@ -221,20 +240,20 @@ struct FailureCase {
   const char* message;
 };
 
-void FailingLoad(const FailureCase& c, const ScratchDir& dir) {
+platform::IoResult FailingLoad(const FailureCase& c, const ScratchDir& dir) {
+  for (const char* f : {"P.OBJ", "P.LNK"}) std::filesystem::remove(dir / f);
   if (c.objBytes) WriteBytes(dir / "P.OBJ", std::string(c.objBytes, c.objLength));
   if (c.lnkBytes) WriteBytes(dir / "P.LNK", std::string(c.lnkBytes, c.lnkLength));
   WriteBytes(dir / "P.TRK", "a\r\n");
-  platform::ConsoleBackend b = platform::HeadlessBackend();
-  b.waitForKey = +[] { fprintf(stderr, "box:%s|", platform::RowText(13).c_str()); };
-  platform::SetConsoleBackend(b);
+  gS = Loaded{};
   gS.program.ProgramName = "P";
   if (c.failAt != 0) platform::SetFaultPlan({c.failAt, platform::FaultKind::Errno, c.error, false});
-  c.load();
-  fprintf(stderr, "loaded|");
+  const platform::IoResult r = c.load();
+  platform::ClearFaults();
+  return r;
 }
 
-TEST_F(ProgramFiles, EveryFailureIsFatal) {
+TEST_F(ProgramFiles, EveryFailureComesBackAsItsResult) {
   static const char kFull[1024] = {};
   static const char kShort[1000] = {};
   static const char kSix[6] = {1, 0, 0, 0, 1, 2};
@@ -259,10 +278,16 @@ TEST_F(ProgramFiles, EveryFailureIsFatal) {
        "en acceso a perif"},
       {"probe fails otherwise than absent", CheckAssembled, kFull, sizeof kFull, nullptr,
        0, 1, EIO, "en acceso a perif"},
+      {"probe's close fails", CheckAssembled, kFull, sizeof kFull, kSix, 5, 2, EIO,
+       "en acceso a perif"},
+      {"second probe's close fails", CheckAssembled, kFull, sizeof kFull, kSix, 5, 4, ENOSPC,
+       "Disco lleno"},
   };
   for (const FailureCase& c : cases) {
-    EXPECT_EXIT(FailingLoad(c, dir_), ::testing::ExitedWithCode(1), std::string("box:.*") + c.message)
-        << c.what;
+    const platform::IoResult r = FailingLoad(c, dir_);
+    EXPECT_NE(r, platform::kIoOk) << c.what;
+    EXPECT_NE(std::string(program::FatalIoMessage(r)).find(c.message), std::string::npos)
+        << c.what << ": result " << int{r};
   }
 }
 
@@ -278,12 +303,12 @@ void LoadReadOnlyProgram(const ScratchDir& dir) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
   }
   gS.program.ProgramName = "P";
-  program::CheckSourceExists(gS.program);
-  program::CheckAssembled(gS.program);
+  if (program::CheckSourceExists(gS.program) != platform::kIoOk) _exit(5);
+  if (program::CheckAssembled(gS.program) != platform::kIoOk) _exit(5);
   if (!gS.program.flags.IsAssembled) _exit(4);
-  program::LoadObjectImage(gS.program, gS.machine);
-  program::LoadLinkMap(gS.program);
-  program::LoadSourceListing(gS.program);
+  if (program::LoadObjectImage(gS.program, gS.machine) != platform::kIoOk) _exit(6);
+  if (program::LoadLinkMap(gS.program) != platform::kIoOk) _exit(6);
+  if (program::LoadSourceListing(gS.program) != platform::kIoOk) _exit(6);
   fprintf(stderr, "loaded %d %zu %s|", gS.machine.Memory[0],
           gS.program.files.LinkMap.size(), gS.program.files.SourceListing[0].c_str());
   _exit(0);
@@ -337,7 +362,7 @@ TEST_F(ProgramFiles, AnImageOlderThanItsTextIsNotAssembled) {
       const timespec t[2] = {{when, 0}, {when, 0}};
       ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / name).c_str(), t, 0), 0);
     }
-    program::CheckAssembled(gS.program);
+    ASSERT_EQ(program::CheckAssembled(gS.program), platform::kIoOk);
     EXPECT_EQ(gS.program.flags.IsAssembled, c.assembled) << c.what;
     EXPECT_FALSE(gS.program.files.ImageOlderThanText) << c.what << ": the folder can assemble it again";
   }
@@ -346,7 +371,7 @@ TEST_F(ProgramFiles, AnImageOlderThanItsTextIsNotAssembled) {
   utimensat(AT_FDCWD, (dir_ / "P.OBJ").c_str(), image, 0);
   utimensat(AT_FDCWD, (dir_ / "P.LNK").c_str(), image, 0);
   utimensat(AT_FDCWD, (dir_ / "P.TRK").c_str(), text, 0);
-  program::CheckAssembled(gS.program);
+  ASSERT_EQ(program::CheckAssembled(gS.program), platform::kIoOk);
   EXPECT_FALSE(gS.program.flags.IsAssembled);
 }
 

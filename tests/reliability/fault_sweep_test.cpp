@@ -36,11 +36,9 @@
 #include "platform/headless.h"
 #include "platform/process.h"
 #include "platform/rescue.h"
-#include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"
 #include "tests/platform/test_dir.h"
-#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -146,7 +144,6 @@ void SendReport() {
   gHeadlessReadKey = backend.readKey;
   backend.readKey = CountingReadKey;
   platform::SetConsoleBackend(backend);
-  toolkit::ResetToolkit();
   platform::AddShutdownHook(SendReport);
   platform::HeadlessKeys(sc.keys);
   platform::SetFaultPlan(plan);
@@ -157,7 +154,6 @@ void SendReport() {
     session.program.flags.SourceExists = true;
     editor::RunEditor(session.program);
   } else {
-    toolkit::AllocateScreenSave();
     app::MainLoop(session);
   }
   platform::EndProgram(0);
@@ -416,7 +412,7 @@ TEST(FaultSweepPair, NoFaultLeavesAnImageOfAnotherLinkMap) {
       }
       program::Program checked;
       checked.ProgramName = "P";
-      program::CheckAssembled(checked);
+      ASSERT_EQ(program::CheckAssembled(checked), platform::kIoOk);
       if (checked.flags.IsAssembled) {
         EXPECT_EQ(now.object, fresh.object) << "counted as assembled with another program's image (result "
                                             << int{r} << ")";
