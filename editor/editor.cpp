@@ -64,6 +64,7 @@ constexpr std::string_view kCauseDevice = " *** ERROR *** en acceso a periféric
 constexpr std::string_view kNotSaved = " No se ha salvado el archivo. El texto sigue en el editor. ";
 constexpr std::string_view kNotPrinted = " No se ha impreso. El texto sigue en el editor. ";
 constexpr std::string_view kNotRead = " No se ha leído el archivo. El texto sigue en el editor. ";
+constexpr std::string_view kNotAssembled = " No se ha ensamblado. El texto sigue en el editor. ";
 
 std::string_view FailureCause(platform::IoResult code) {
   switch (code) {
@@ -257,9 +258,10 @@ void ShowFailureBox(platform::IoResult code, Attempt attempt) {
   toolkit::SaveScreen();
   toolkit::ClearMessageLines();
   toolkit::SetMessageLine(1, FailureCause(code));
-  toolkit::SetMessageLine(2, attempt == Attempt::Save    ? kNotSaved
-                             : attempt == Attempt::Print ? kNotPrinted
-                                                         : kNotRead);
+  toolkit::SetMessageLine(2, attempt == Attempt::Save       ? kNotSaved
+                             : attempt == Attempt::Print    ? kNotPrinted
+                             : attempt == Attempt::Assemble ? kNotAssembled
+                                                            : kNotRead);
   toolkit::SetMessageLine(3, kPressAKey);
   toolkit::ShowMessageBox(15, 12, 3);
   TakeKey();
@@ -304,7 +306,14 @@ bool AssembleText(const program::Program& p, Editor& e) {
   // the box while the assembler works.
   (void)platform::KeyPressed();
   std::vector<assembler::ErrorEntry> errors;
-  program::CheckIo(AssembleFiles(program::BaseName(p), errors));
+  const platform::IoResult assembled = AssembleFiles(program::BaseName(p), errors);
+  if (assembled != platform::kIoOk) {
+    // As a failed save: the box, then editing goes on with the text as it was.
+    toolkit::RestoreScreen();
+    platform::NormalVideo();
+    ShowFailureBox(assembled, Attempt::Assemble);
+    return false;
+  }
   if (!errors.empty()) {
     ShowErrorList(p, errors);
   } else {
