@@ -65,6 +65,7 @@ constexpr std::string_view kCauseDevice = " *** ERROR *** en acceso a periféric
 constexpr std::string_view kNotSaved = " No se ha salvado el archivo. El texto sigue en el editor. ";
 constexpr std::string_view kNotPrinted = " No se ha impreso. El texto sigue en el editor. ";
 constexpr std::string_view kNotRead = " No se ha leído el archivo. El texto sigue en el editor. ";
+constexpr std::string_view kNotAssembled = " No se ha ensamblado. El texto sigue en el editor. ";
 
 std::string_view FailureCause(platform::IoResult code) {
   switch (code) {
@@ -255,9 +256,10 @@ void ShowFailureBox(platform::IoResult code, Attempt attempt) {
   const toolkit::ScreenSnapshot screen = toolkit::SaveScreen();
   toolkit::ShowMessageBox(15, 12,
                           {FailureCause(code),
-                           attempt == Attempt::Save    ? kNotSaved
-                           : attempt == Attempt::Print ? kNotPrinted
-                                                       : kNotRead,
+                           attempt == Attempt::Save       ? kNotSaved
+                           : attempt == Attempt::Print    ? kNotPrinted
+                           : attempt == Attempt::Assemble ? kNotAssembled
+                                                          : kNotRead,
                            kPressAKey});
   TakeKey();
   screen.Restore();
@@ -301,7 +303,14 @@ bool AssembleText(const program::Program& p, Editor& e) {
   // the box while the assembler works.
   (void)platform::KeyPressed();
   std::vector<assembler::ErrorEntry> errors;
-  toolkit::CheckIo(AssembleFiles(program::BaseName(p), errors));
+  const platform::IoResult assembled = AssembleFiles(program::BaseName(p), errors);
+  if (assembled != platform::kIoOk) {
+    // As a failed save: the box, then editing goes on with the text as it was.
+    screen.Restore();
+    platform::NormalVideo();
+    ShowFailureBox(assembled, Attempt::Assemble);
+    return false;
+  }
   if (!errors.empty()) {
     ShowErrorList(p, errors);
   } else {

@@ -38,7 +38,7 @@ void ShowErrorList(const program::Program& p);
 void ShowErrorHeader(const program::Program& p);
 
 // What the editor tried when a file or the printer failed it; the editing goes on.
-enum class Attempt { Save, Print, Read };
+enum class Attempt { Save, Print, Read, Assemble };
 // The box for a save, print or read that failed: what happened (never "FATAL": the program
 // goes on), that the text is still in the editor, a key, and the screen as it was.
 void ShowFailureBox(platform::IoResult code, Attempt attempt);

@@ -75,9 +75,11 @@ TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
   if (hasObject) fuzz_input::WriteFile("P.OBJ", object);
   if (hasLink) fuzz_input::WriteFile("P.LNK", link);
   if (hasSource) fuzz_input::WriteFile("P.TRK", source);
-  // One time for all three, so that the files count as one assembly of the text.
-  const timespec sameTime[2] = {{1700000000, 0}, {1700000000, 0}};
-  for (const char* name : {"P.OBJ", "P.LNK", "P.TRK"}) utimensat(AT_FDCWD, name, sameTime, 0);
+  // The text saved a second before the link map and image, so that the times show the files
+  // as one assembly of the text whatever they hold.
+  const timespec saved[2] = {{1700000000, 0}, {1700000000, 0}}, assembled[2] = {{1700000001, 0}, {1700000001, 0}};
+  utimensat(AT_FDCWD, "P.TRK", saved, 0);
+  for (const char* name : {"P.OBJ", "P.LNK"}) utimensat(AT_FDCWD, name, assembled, 0);
 
   ResetProgram();
   if (program::CheckSourceExists(gLoaded.program) != platform::kIoOk) fuzz_input::Fail(kTarget, "source probe failed");

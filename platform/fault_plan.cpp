@@ -29,8 +29,9 @@ bool WritesShort() { return gFaults.plan.kind == FaultKind::ShortWrite; }
 int FailureError() { return gFaults.plan.kind == FaultKind::ShortWrite ? EIO : gFaults.plan.error; }
 
 bool RefusesUnnamed() { return gFaults.plan.unnamedRefused; }
+bool WholeSeconds() { return gFaults.plan.wholeSecondTimes; }
 
-const FileLayer kLayer{Fails, Failure, WritesShort, FailureError, RefusesUnnamed};
+const FileLayer kLayer{Fails, Failure, WritesShort, FailureError, RefusesUnnamed, WholeSeconds};
 
 }  // namespace
 

@@ -21,6 +21,9 @@ struct FaultPlan {
   // Plays a file system without unnamed temporary files (as some network and FUSE file
   // systems are): replacements take the named way.
   bool unnamedRefused = false;
+  // Plays a file system whose clock keeps whole seconds (ext4 with small inodes, a FAT
+  // stick, the browser's store): every file time comes cut to its second.
+  bool wholeSecondTimes = false;
 };
 // Puts the layer under the file operations with this plan, the count at 0.
 void SetFaultPlan(const FaultPlan& plan);

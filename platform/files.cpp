@@ -34,6 +34,12 @@ bool FaultHere() { return gLayer != nullptr && gLayer->fails(); }
 IoResult InjectedResult() { return gLayer->failure(); }
 bool ShortWriteFault() { return gLayer->writesShort(); }
 
+// A file's data time as the file system underneath keeps it.
+int64_t ModifiedNs(const struct stat& st) {
+  const bool wholeSeconds = gLayer != nullptr && gLayer->wholeSeconds != nullptr && gLayer->wholeSeconds();
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + (wholeSeconds ? 0 : st.st_mtim.tv_nsec);
+}
+
 IoResult LastError() { return IoResultFromErrno(errno); }
 
 bool IsRegularFile(int fd) {
@@ -619,7 +625,7 @@ PathKind KindOfPath(const std::string& name) {
 bool ModificationTime(const std::string& name, int64_t& nanoseconds) {
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0) return false;
-  nanoseconds = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  nanoseconds = ModifiedNs(st);
   return true;
 }
 
@@ -699,7 +705,7 @@ FileProbe ProbeFile(const std::string& name) {
   else {
     probe.kind = ProbeKind::Regular;
     probe.bytes = static_cast<uint64_t>(st.st_size);
-    probe.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    probe.modifiedNs = ModifiedNs(st);
   }
   return probe;
 }

@@ -107,7 +107,8 @@ enum class PathKind {
 PathKind KindOfPath(const std::string& name);
 
 // The time of the last change of the file's data, in nanoseconds since the epoch; false
-// when the file cannot be looked at. Not a fault point: it only informs.
+// when the file cannot be looked at. Not a fault point: it only informs. Under a layer that
+// keeps whole seconds (as some file systems do) the time comes cut to its second.
 bool ModificationTime(const std::string& name, int64_t& nanoseconds);
 
 // Whether a replacing writer could take `name`'s place: its folder takes new files and the
@@ -163,6 +164,7 @@ struct FileLayer {
   bool (*writesShort)() = nullptr;     // a failing write stores part of its data
   int (*failureError)() = nullptr;     // the system's error number of a failing operation
   bool (*refusesUnnamed)() = nullptr;  // no unnamed temporary files here (not an operation)
+  bool (*wholeSeconds)() = nullptr;    // file times keep whole seconds here (not an operation)
 };
 void SetFileLayer(const FileLayer* layer);  // nullptr: none
 // Counts one operation of another device (a print job) with the file operations: true

@@ -48,6 +48,12 @@ std::vector<int> OutsideEndingSignals() {
   return signals;
 }
 
+void WritesBeyondTheSizeLimitFail() {
+#ifdef SIGXFSZ
+  ::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 void EndProgram(int exitCode) {
   RunShutdownHooks();
   std::exit(exitCode);

@@ -29,6 +29,10 @@ void RunShutdownHooks();
 // are not among them. Allocates: call it outside signal handlers.
 std::vector<int> OutsideEndingSignals();
 
+// From now on a write beyond the file-size limit (ulimit -f) fails with EFBIG, a full disk,
+// instead of ending the program with SIGXFSZ; processes started later inherit it.
+void WritesBeyondTheSizeLimitFail();
+
 // Runs the shutdown hooks and ends the program with the exit code.
 [[noreturn]] void EndProgram(int exitCode);
 

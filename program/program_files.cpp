@@ -2,7 +2,13 @@
 // Every failure comes back as its I/O result for the caller's checked operation.
 #include "program/program_files.h"
 
+#include <cerrno>
+#include <vector>
+
+#include "assembler/assembler.h"
+#include "formats/file_names.h"
 #include "formats/link_map.h"
+#include "formats/link_record.h"
 #include "formats/object_image.h"
 #include "formats/source_text.h"
 #include "machine/machine.h"
@@ -19,16 +25,59 @@ void ResetProgramFiles(ProgramFilesState& files) {
   files.ImageOlderThanText = false;
 }
 
-bool ImageBelongsToText(const std::string& source, const std::string& object, const std::string& link) {
+namespace {
+
+// What ReadWholeFile's answer means for a file that should hold `expected`.
+Belonging Compare(const std::string& name, const std::string& expected) {
+  std::string bytes;
+  // One byte beyond what is expected tells a longer file from an equal one.
+  const platform::WholeReadResult read = platform::ReadWholeFile(name, expected.size() + 1, bytes);
+  switch (read.outcome) {
+    case platform::WholeRead::Ok: return {bytes == expected, platform::kIoOk};
+    case platform::WholeRead::TooLarge:
+    case platform::WholeRead::NotAFile: return {false, platform::kIoOk};
+    case platform::WholeRead::Failed: break;
+  }
+  if (read.error == ENOENT || read.error == ENOTDIR) return {false, platform::kIoOk};
+  return {false, platform::IoResultFromErrno(read.error)};
+}
+
+// The text assembled in memory, as F3 would assemble it, against the two files on disk.
+Belonging SameAsItsAssembly(const std::string& source, const std::string& object, const std::string& link) {
+  std::vector<std::string> lines;
+  const platform::IoResult read = formats::ReadStatementLines(source, assembler::kLineKeep, lines);
+  // No text, nothing to say against them: the image is all there is of the program.
+  if (formats::Absent(read)) return {true, platform::kIoOk};
+  if (read != platform::kIoOk) return {false, read};
+  const assembler::Assembly a = assembler::Assemble(lines);
+  // Only an assembly without errors leaves an object image.
+  if (!a.Errors.empty()) return {false, platform::kIoOk};
+  std::string image;
+  image.reserve(formats::kObjectWords * formats::kObjectWordBytes);
+  for (const machine::Word12 word : a.Image) {
+    const auto bytes = formats::EncodeObjectWord(word);
+    image.append(bytes.begin(), bytes.end());
+  }
+  const Belonging sameImage = Compare(object, image);
+  if (!sameImage.belongs) return sameImage;
+  std::string map;
+  map.reserve(a.LinkMap.size() * formats::kLinkRecordBytes);
+  for (const formats::LinkRecord& r : a.LinkMap) {
+    const auto bytes = formats::EncodeLinkRecord(r);
+    map.append(bytes.begin(), bytes.end());
+  }
+  return Compare(link, map);
+}
+
+}  // namespace
+
+Belonging ImageBelongsToText(const std::string& source, const std::string& object, const std::string& link) {
   int64_t text = 0, image = 0, map = 0;
-  const bool knowText = platform::ModificationTime(source, text);
-  const bool knowImage = platform::ModificationTime(object, image);
-  const bool knowMap = platform::ModificationTime(link, map);
+  const bool known = platform::ModificationTime(source, text) && platform::ModificationTime(object, image) &&
+                     platform::ModificationTime(link, map);
   // An assembly writes the link map and then the object image, after the save of the text.
-  if (knowText && knowImage && text > image) return false;
-  if (knowText && knowMap && text > map) return false;
-  if (knowImage && knowMap && image < map) return false;
-  return true;
+  if (known && text < map && text < image && map <= image) return {true, platform::kIoOk};
+  return SameAsItsAssembly(source, object, link);
 }
 
 platform::IoResult ProbeTextFile(const std::string& name, bool& exists) {
@@ -68,7 +117,9 @@ platform::IoResult CheckAssembled(Program& p) {
     const platform::IoResult r = ProbeRecordFile(*name, recordSize, exists);
     if (r != platform::kIoOk || !exists) return r;
   }
-  if (ImageBelongsToText(SourceFileName(p), object, link)) {
+  const Belonging belonging = ImageBelongsToText(SourceFileName(p), object, link);
+  if (belonging.failure != platform::kIoOk) return belonging.failure;
+  if (belonging.belongs) {
     p.flags.IsAssembled = true;
     return platform::kIoOk;
   }

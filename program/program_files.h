@@ -19,14 +19,22 @@ namespace program {
 
 // Cuts ProgramName at its first "." and sets SourceExists by probing the source file.
 [[nodiscard]] platform::IoResult CheckSourceExists(Program& p);
-// Sets IsAssembled: true when both the .OBJ and the .LNK file exist and belong to the text:
-// the .TRK is not newer than either of them and the .OBJ is not older than the .LNK (equal
-// times are fine). Files that do not belong count as not assembled, unless they cannot be
+// Sets IsAssembled: true when both the .OBJ and the .LNK file exist and belong to the text
+// (ImageBelongsToText). Files that do not belong count as not assembled, unless they cannot be
 // assembled again where they are; then ImageOlderThanText is set and they count as assembled.
+// A failure to read them is returned, as a probe's is.
 [[nodiscard]] platform::IoResult CheckAssembled(Program& p);
-// Whether the times of the three files say the object image and link map come from the text
-// as it is now; a time that cannot be read gives no answer against them.
-bool ImageBelongsToText(const std::string& source, const std::string& object, const std::string& link);
+// Whether the object image and link map come from the text as it is now. The times answer
+// only when they show the text older than both files and the image not older than the link
+// map: a clock that keeps whole seconds (or coarser) never shows a later save as older. Any
+// other times, or times that cannot be read, leave it to the content: the text assembled in
+// memory must give exactly the two files (no text at all says nothing against them). `failure` is the code of a file that could not be
+// read on the way (then `belongs` is false).
+struct Belonging {
+  bool belongs = false;
+  platform::IoResult failure = platform::kIoOk;
+};
+Belonging ImageBelongsToText(const std::string& source, const std::string& object, const std::string& link);
 // Fills the machine's memory from the first 512 words of p's .OBJ file; CP := 0.
 [[nodiscard]] platform::IoResult LoadObjectImage(const Program& p, machine::MachineState& m);
 // Reads the whole .LNK file into the link map; a length that is not a multiple of 5 is a

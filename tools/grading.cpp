@@ -115,7 +115,8 @@ bool Locate(const Target& t, const assembler::Assembly& symbols, uint16_t& addre
     address = *found;
     return true;
   }
-  if (!t.place.label.empty() && !AddressOf(Place{t.place.label, 0}, &symbols)) {
+  // A label that is defined, as EQU 4000 defines one, lies outside memory; it is not missing.
+  if (!t.place.label.empty() && !assembler::SymbolValue(symbols, t.place.label)) {
     missing = std::string(kMissingLabel) + t.place.label;
   } else {
     missing = std::string(kOutsideMemory) + t.text;

@@ -66,6 +66,7 @@ std::string SymbolTable(const assembler::Assembly& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::StartTool("tarkino-asm: ");
   bool symbols = false;
   bool optionsEnded = false;
   const char* name = nullptr;

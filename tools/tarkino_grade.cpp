@@ -36,9 +36,9 @@ constexpr std::string_view kUsageLine =
     "uso: tarkino-grade [-j N] [--shard K/N] [--csv FICHERO] [--json FICHERO] CASOS CARPETA...\n"
     "     tarkino-grade --merge [--csv FICHERO] INFORME.csv...\n";
 constexpr std::string_view kHelpText =
-    "Califica una clase: en cada CARPETA (una por alumno) ensambla el programa que nombra\n"
-    "CASOS, en una carpeta temporal propia (la del alumno no se toca), lo ejecuta en cada\n"
-    "caso y escribe una línea por alumno.\n"
+    "Califica una clase: en cada CARPETA (una por alumno) ensambla en memoria el programa\n"
+    "que nombra CASOS (la carpeta del alumno no se toca), lo ejecuta en cada caso y escribe\n"
+    "una línea por alumno.\n"
     "  -j N             califica N alumnos a la vez (por omisión, todos los núcleos)\n"
     "  --shard K/N      sólo la parte K de N de las carpetas, en orden estable\n"
     "  --csv FICHERO    el informe para una hoja de cálculo (UTF-8, con cabecera)\n"
@@ -72,6 +72,9 @@ constexpr std::string_view kProgress = "Calificando ";
 constexpr std::string_view kLostGrader = "el proceso que lo calificaba terminó sin resultado";
 
 constexpr size_t kLargestTextFile = size_t{64} << 20;
+// A class's cases fit many times over; the cases of a larger file, held as the graders hold
+// them, would need more memory than a lab's limit gives.
+constexpr size_t kLargestCasesFile = size_t{4} << 20;
 constexpr int kLargestJobs = 1024;
 
 void Print(FILE* to, std::string_view text) { fwrite(text.data(), 1, text.size(), to); }
@@ -163,7 +166,7 @@ Parsed ParseArguments(int argc, char** argv, Options& o, std::string& problem) {
 }
 
 // A whole text file; a name that is no file is refused before it is opened.
-bool ReadTextFile(const std::string& path, std::string& bytes, std::string& problem) {
+bool ReadTextFile(const std::string& path, size_t limit, std::string& bytes, std::string& problem) {
   const tools::FileProbe probe = tools::ProbeFile(path);
   switch (probe.kind) {
     case tools::FileKind::Missing:
@@ -177,7 +180,7 @@ bool ReadTextFile(const std::string& path, std::string& bytes, std::string& prob
       return false;
     case tools::FileKind::Regular: break;
   }
-  const platform::WholeReadResult read = platform::ReadWholeFile(path, kLargestTextFile, bytes);
+  const platform::WholeReadResult read = platform::ReadWholeFile(path, limit, bytes);
   int error = read.error;
   switch (read.outcome) {
     case platform::WholeRead::Ok: return true;
@@ -339,7 +342,7 @@ int Grade(const Options& o) {
 
   std::string text;
   std::string problem;
-  if (!ReadTextFile(casesPath, text, problem)) return Failure(problem);
+  if (!ReadTextFile(casesPath, kLargestCasesFile, text, problem)) return Failure(problem);
   CaseSet set;
   const std::vector<tools::CasesProblem> problems = tools::ReadCases(text, set);
   if (!problems.empty()) {
@@ -381,7 +384,7 @@ int Merge(const Options& o) {
   for (const std::string& report : o.names) {
     std::string text;
     std::string problem;
-    if (!ReadTextFile(report, text, problem)) return Failure(problem);
+    if (!ReadTextFile(report, kLargestTextFile, text, problem)) return Failure(problem);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.erase(0, 3);
     std::vector<std::vector<std::string>> records;
     if (!tools::ParseCsv(text, records) || records.empty() || records[0].size() < 6 ||
@@ -423,6 +426,7 @@ int Merge(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::StartTool(kToolPrefix);
   Options options;
   std::string problem;
   switch (ParseArguments(argc, argv, options, problem)) {

@@ -261,7 +261,8 @@ bool ResolvePlaces(const Options& o, const assembler::Assembly* symbols,
       address = *found;
       return true;
     }
-    if (!p.label.empty() && tools::AddressOf(Place{p.label, 0}, symbols) == std::nullopt) {
+    // A defined label whose value is no address (EQU 4000) lies outside memory.
+    if (!p.label.empty() && (symbols == nullptr || !assembler::SymbolValue(*symbols, p.label))) {
       problem = std::string(kLabelLead) + p.label + std::string(kUndefinedLabel) + tools::Echoed(source);
     } else {
       problem = PlaceText(p) + std::string(kOutsideMemory);
@@ -405,6 +406,7 @@ std::optional<int> RefusedFile(const std::string& path, const tools::FileProbe& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::StartTool(kToolPrefix);
   Options options;
   std::string problem;
   switch (ParseArguments(argc, argv, options, problem)) {
@@ -434,7 +436,11 @@ int main(int argc, char** argv) {
     if (symbols.read != platform::kIoOk) return FileFailure(symbols.read);
     // Errors of pass 1 only: the names are all there once it has none.
     if (!symbols.assembly.PassTwoRan) return FileFailure(tools::Echoed(source) + std::string(kSourceHasErrors));
-    if (sourceProbe.modifiedNs > objectProbe.modifiedNs) {
+    // The rule the simulator loads by: the image must be what the text assembles to.
+    const program::Belonging belonging =
+        program::ImageBelongsToText(source, object, formats::LinkFileOf(base));
+    if (belonging.failure != platform::kIoOk) return FileFailure(belonging.failure);
+    if (!belonging.belongs) {
       return FileFailure(tools::Echoed(object) + std::string(kObjectOlder) + tools::Echoed(source) +
                          std::string(kAssembleAgain));
     }

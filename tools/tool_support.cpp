@@ -1,11 +1,16 @@
 // The tools' shared numbers, file probe, exact run and labels.
 #include "tools/tool_support.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "assembler/assembler.h"
 #include "formats/source_text.h"
 #include "machine/run.h"
+#include "platform/process.h"
 
 namespace tools {
 namespace {
@@ -59,7 +64,29 @@ bool StopNearLimit(void* context, uint64_t executed) {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Written by the handler of exhausted memory, which may allocate nothing.
+struct ToolState {
+  char noMemoryLine[128] = {};
+  size_t noMemoryLength = 0;
+};
+ToolState gTool;
+
+void OutOfMemory() {
+  fwrite(gTool.noMemoryLine, 1, gTool.noMemoryLength, stderr);
+  fflush(stderr);
+  std::_Exit(kNoMemoryExit);
+}
+
 }  // namespace
+
+void StartTool(std::string_view prefix) {
+  platform::WritesBeyondTheSizeLimitFail();
+  const int n = std::snprintf(gTool.noMemoryLine, sizeof gTool.noMemoryLine, "%.*s%.*s\n",
+                              static_cast<int>(prefix.size()), prefix.data(),
+                              static_cast<int>(kNoMemoryText.size()), kNoMemoryText.data());
+  gTool.noMemoryLength = n > 0 ? std::min(static_cast<size_t>(n), sizeof gTool.noMemoryLine - 1) : 0;
+  std::set_new_handler(OutOfMemory);
+}
 
 std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t largest) {
   return ParseDigits(text, 10, largest);

@@ -13,6 +13,14 @@
 
 namespace tools {
 
+// What every tool does first. A write beyond the file-size limit (ulimit -f) fails as a full
+// disk does, so the tool ends with that message and leaves nothing behind; memory that runs
+// out (ulimit -v) ends the tool with the message `prefix` + kNoMemoryText and exit code 3,
+// never an abort.
+constexpr std::string_view kNoMemoryText = "no hay memoria suficiente para seguir";
+constexpr int kNoMemoryExit = 3;
+void StartTool(std::string_view prefix);
+
 // A number as the tools take it: decimal digits, or octal digits followed by "o" as the
 // screens show octal ("0014o" is 12). At most `largest`.
 std::optional<uint64_t> ParseValue(std::string_view text, uint64_t largest);

@@ -52,6 +52,7 @@ class MainLoop : public ::testing::Test {
     testing_support::WriteBytes(dir_ / link, std::string("\1\0\0\0\1\2\0\1\0\1", 10));
     testing_support::WriteBytes(dir_ / object,
                                 Word(05000) + Word(static_cast<uint16_t>(07000 | tag)) + std::string(1020, '\0'));
+    testing_support::MakeOlderThanItsImage(dir_ / source);
   }
   void Run(const std::string& keys) {
     platform::HeadlessKeys(keys);

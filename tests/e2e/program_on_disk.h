@@ -44,6 +44,7 @@ inline void WriteProgram(const testing_support::ScratchDir& dir, const std::stri
   testing_support::WriteBytes(dir / (base + ".TRK"), source);
   testing_support::WriteBytes(dir / (base + ".LNK"), link);
   testing_support::WriteBytes(dir / (base + ".OBJ"), object);
+  testing_support::MakeOlderThanItsImage(dir / (base + ".TRK"));
 }
 
 }  // namespace e2e_programs

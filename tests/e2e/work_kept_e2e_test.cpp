@@ -276,10 +276,17 @@ TEST_F(WorkKept, AnAssemblyFailedInPass2IsNeverSimulated) {
   e2e::SendKey(S(), e2e::Key::Del);  // the new text: ADD /4, HALT, ...
   ASSERT_TRUE(Row(2, "│        ADD  /4")) << e2e::ScreenText(S());
   e2e::SendKey(S(), e2e::Key::F3);
-  ASSERT_TRUE(Row(13, "*** ERROR FATAL *** : Disco lleno.")) << e2e::ScreenText(S());
+  // The assembly's failure shows its box and goes back to the editor, as a save's does.
+  ASSERT_TRUE(Row(13, "*** ERROR *** : Disco lleno.")) << e2e::ScreenText(S());
   e2e::SendText(S(), "x");
+  ASSERT_TRUE(Row(2, "│        ADD  /4")) << e2e::ScreenText(S());
+  e2e::SendKey(S(), e2e::Key::Esc);
+  ASSERT_TRUE(Row(14, "¿ Salvar el archivo. ? (s/n)")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "n");
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "nn");
   ASSERT_TRUE(e2e::WaitForExit(S())) << e2e::ScreenText(S());
-  EXPECT_EQ(e2e::ExitCode(S()), 1);
+  EXPECT_EQ(e2e::ExitCode(S()), 0);
   EXPECT_TRUE(Exists("P.LNK")) << "the new link map is complete";
   EXPECT_FALSE(Exists("P.OBJ")) << "the old image would be simulated beside the new link map";
 

@@ -1,6 +1,7 @@
 // A fresh scratch folder per test, removed afterwards.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,15 @@ inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes)
 inline std::string ReadBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Makes a hand-written source a second older than the files beside it, as a save comes
+// before the assembly that writes its image: the times then show the image as the text's
+// own whatever the image holds.
+inline void MakeOlderThanItsImage(const std::filesystem::path& source) {
+  std::error_code ec;
+  const auto when = std::filesystem::last_write_time(source, ec);
+  if (!ec) std::filesystem::last_write_time(source, when - std::chrono::seconds(1), ec);
 }
 
 struct ScratchDir {

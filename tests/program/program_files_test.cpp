@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "assembler/assembler.h"
+#include "formats/assembly_files.h"
+#include "formats/source_text.h"
 #include "machine/machine.h"
 #include "platform/console.h"
 #include "platform/fault_plan.h"
@@ -26,6 +29,7 @@
 namespace {
 
 using testing_support::ScratchDir;
+using testing_support::MakeOlderThanItsImage;
 using testing_support::WriteBytes;
 
 std::string Word(uint16_t w) { return {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}; }
@@ -109,6 +113,7 @@ TEST_F(ProgramFiles, ChecksTellWhichFilesExist) {
     if (c.source) WriteBytes(dir_ / "ABCDEFGH.TRK", "");
     if (c.link) WriteBytes(dir_ / "ABCDEFGH.LNK", "");
     if (c.object) WriteBytes(dir_ / "ABCDEFGH.OBJ", std::string(1024, '\0'));
+    if (c.source) MakeOlderThanItsImage(dir_ / "ABCDEFGH.TRK");
     Name("ABCDEFGHIJKL.TRK");
     ASSERT_EQ(program::CheckSourceExists(gS.program), platform::kIoOk);
     EXPECT_EQ(gS.program.flags.SourceExists, c.wantSource) << c.what;
@@ -338,41 +343,100 @@ TEST_F(ProgramFiles, FilesThatCannotBeWrittenLoad) {
   EXPECT_EXIT(LoadReadOnlyProgram(dir_), ::testing::ExitedWithCode(0), "loaded 3584 1 HALT");
 }
 
-// The times of the three files tell whether the image and link map come from the text as it
-// is: a save after the assembly (F2 without F3), or a new link map beside an older image, is
-// not assembled. Equal times are fine: files written within one tick of the clock.
-TEST_F(ProgramFiles, AnImageOlderThanItsTextIsNotAssembled) {
+// An image belongs to its text when assembling the text gives that image. The times answer
+// only when they show the text older than both files; equal times, a text saved later, a
+// link map newer than the image, and a clock of whole seconds leave it to the content.
+TEST_F(ProgramFiles, AnImageBelongsToTheTextThatAssemblesToIt) {
+  const std::vector<std::string> assembled = {"        LD   /X", "        HALT", "X       DATA 25", "        END"};
+  std::vector<std::string> edited = assembled;
+  edited[2] = "X       DATA 95";  // one word changed, every address the same
+  std::vector<std::string> resaved = assembled;
+  resaved.push_back("; after END: assembles to the same files");
+  struct At {
+    time_t seconds;
+    long nanoseconds;
+  };
   const struct {
     const char* what;
-    time_t source, link, object;
-    bool assembled;
+    const std::vector<std::string>* text;
+    At source, link, object;
+    bool wholeSeconds;
+    bool belongs;
   } cases[] = {
-      {"one assembly after the save", 100, 200, 300, true},
-      {"all within one tick", 100, 100, 100, true},
-      {"saved after the assembly", 400, 200, 300, false},
-      {"saved between the link map and the image", 250, 200, 300, false},
-      {"a new link map beside an older image", 100, 300, 200, false},
+      {"one assembly after the save", &assembled, {100, 0}, {200, 0}, {300, 0}, false, true},
+      {"the times show the text older", &edited, {100, 0}, {200, 0}, {300, 0}, false, true},
+      {"within one tick, as assembled", &assembled, {100, 0}, {100, 0}, {100, 0}, false, true},
+      {"within one tick, edited", &edited, {100, 0}, {100, 0}, {100, 0}, false, false},
+      {"saved after the assembly, edited", &edited, {400, 0}, {200, 0}, {300, 0}, false, false},
+      {"saved after the assembly, unchanged", &resaved, {400, 0}, {200, 0}, {300, 0}, false, true},
+      {"saved between link map and image", &edited, {250, 0}, {200, 0}, {300, 0}, false, false},
+      {"a link map newer than the image", &edited, {100, 0}, {300, 0}, {200, 0}, false, false},
+      {"one nanosecond newer, edited", &edited, {500, 2}, {500, 1}, {500, 1}, false, false},
+      {"edited within the second, whole seconds", &edited, {500, 900000000}, {500, 100000000}, {500, 200000000}, true, false},
+      {"assembled within the second, whole seconds", &assembled, {500, 100000000}, {500, 200000000}, {500, 300000000}, true, true},
   };
   Name("P");
   for (const auto& c : cases) {
-    WriteBytes(dir_ / "P.TRK", "HALT\r\n");
-    WriteBytes(dir_ / "P.LNK", Link(1, 0, 1));
-    WriteBytes(dir_ / "P.OBJ", std::string(1024, '\0'));
+    platform::ClearFaults();
+    std::vector<std::string> lines;
+    ASSERT_EQ(formats::WriteSourceLines("P.TRK", assembled), platform::kIoOk);
+    ASSERT_EQ(formats::ReadStatementLines("P.TRK", assembler::kLineKeep, lines), platform::kIoOk);
+    const assembler::Assembly a = assembler::Assemble(lines);
+    ASSERT_TRUE(a.Errors.empty());
+    ASSERT_EQ(formats::WriteAssemblyFiles("P", a.LinkMap, false, &a.Image), platform::kIoOk);
+    ASSERT_EQ(formats::WriteSourceLines("P.TRK", *c.text), platform::kIoOk);
     for (const auto& [name, when] : {std::pair{"P.TRK", c.source}, {"P.LNK", c.link}, {"P.OBJ", c.object}}) {
-      const timespec t[2] = {{when, 0}, {when, 0}};
+      const timespec t[2] = {{when.seconds, when.nanoseconds}, {when.seconds, when.nanoseconds}};
       ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / name).c_str(), t, 0), 0);
     }
+    platform::FaultPlan clock;
+    clock.wholeSecondTimes = c.wholeSeconds;
+    platform::SetFaultPlan(clock);
     ASSERT_EQ(program::CheckAssembled(gS.program), platform::kIoOk);
-    EXPECT_EQ(gS.program.flags.IsAssembled, c.assembled) << c.what;
+    EXPECT_EQ(gS.program.flags.IsAssembled, c.belongs) << c.what;
     EXPECT_FALSE(gS.program.files.ImageOlderThanText) << c.what << ": the folder can assemble it again";
+    const program::Belonging b = program::ImageBelongsToText("P.TRK", "P.OBJ", "P.LNK");
+    EXPECT_EQ(b.belongs, c.belongs) << c.what;
+    EXPECT_EQ(b.failure, platform::kIoOk) << c.what;
   }
-  // Nanoseconds count: one apart is newer.
-  const timespec image[2] = {{500, 1}, {500, 1}}, text[2] = {{500, 2}, {500, 2}};
-  utimensat(AT_FDCWD, (dir_ / "P.OBJ").c_str(), image, 0);
-  utimensat(AT_FDCWD, (dir_ / "P.LNK").c_str(), image, 0);
-  utimensat(AT_FDCWD, (dir_ / "P.TRK").c_str(), text, 0);
-  ASSERT_EQ(program::CheckAssembled(gS.program), platform::kIoOk);
-  EXPECT_FALSE(gS.program.flags.IsAssembled);
+}
+
+// What the content is compared with is the whole of each file: a word more, a record
+// less, or a file that cannot be read is no assembly of the text.
+TEST_F(ProgramFiles, TheContentCheckTakesEachFileWhole) {
+  ASSERT_EQ(formats::WriteSourceLines("P.TRK", {"        HALT", "        END"}), platform::kIoOk);
+  const std::string image = Word(07000) + std::string(1022, '\0');
+  const std::string link = Link(1, 0, 1) + Link(2, 1, 0);
+  const struct {
+    const char* what;
+    std::string object, link;
+    bool belongs;
+  } cases[] = {
+      {"both as assembled", image, link, true},
+      {"an image a word longer", image + Word(0), link, false},
+      {"an image a word shorter", image.substr(0, 1022), link, false},
+      {"a link map a record short", image, Link(1, 0, 1), false},
+      {"a link map a byte longer", image, link + std::string(1, '\0'), false},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(dir_ / "P.OBJ", c.object);
+    WriteBytes(dir_ / "P.LNK", c.link);
+    const timespec same[2] = {{100, 0}, {100, 0}};
+    for (const char* name : {"P.TRK", "P.OBJ", "P.LNK"}) utimensat(AT_FDCWD, (dir_ / name).c_str(), same, 0);
+    const program::Belonging b = program::ImageBelongsToText("P.TRK", "P.OBJ", "P.LNK");
+    EXPECT_EQ(b.belongs, c.belongs) << c.what;
+  }
+  // A read that fails is told, not taken for a difference; the simulator's check ends in the
+  // fatal box with it, as its probes do.
+  WriteBytes(dir_ / "P.OBJ", image);
+  WriteBytes(dir_ / "P.LNK", link);
+  const timespec same[2] = {{100, 0}, {100, 0}};
+  for (const char* name : {"P.TRK", "P.OBJ", "P.LNK"}) utimensat(AT_FDCWD, (dir_ / name).c_str(), same, 0);
+  platform::SetFaultPlan({1, platform::FaultKind::Errno, EIO, true});
+  const program::Belonging failed = program::ImageBelongsToText("P.TRK", "P.OBJ", "P.LNK");
+  platform::ClearFaults();
+  EXPECT_FALSE(failed.belongs);
+  EXPECT_EQ(failed.failure, platform::IoResultFromErrno(EIO));
 }
 
 // A link map no assembly could write, such as a sparse file of 100 GB, is refused as a read

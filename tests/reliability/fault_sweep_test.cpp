@@ -69,6 +69,8 @@ struct Scenario {
   Entry entry;
   std::string keys;
   bool assembledBefore;  // an .OBJ and .LNK of the old text lie beside it
+  // Its times all one whole second, so that the simulator's load decides by content.
+  bool oneSecond = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -80,6 +82,7 @@ const Scenario kScenarios[] = {
     {"F3 with errors", Entry::Editor, "        SUB  /X\r" + kF3 + kBoxKey + "\r\x1bn", true},
     {"F1", Entry::Editor, kF1 + kBoxKey + "\x1bn", false},
     {"simulator load", Entry::MainLoop, "P\r" + kBoxKey + "S", true},
+    {"simulator load within one second", Entry::MainLoop, "P\r" + kBoxKey + "S", true, true},
 };
 
 struct FaultKindCase {
@@ -248,6 +251,14 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
       platform::ClearFaults();
       ASSERT_EQ(AssembleProgram("P"), platform::kIoOk);
       ASSERT_TRUE(gErrors.empty());
+      // The same times in every run, so that each run makes the same file operations.
+      const timespec saved[2] = {{1700000000, 0}, {1700000000, 0}};
+      const timespec assembled[2] = {{GetParam().oneSecond ? 1700000000 : 1700000001, 0},
+                                     {GetParam().oneSecond ? 1700000000 : 1700000001, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, (dir.path / "P.TRK").c_str(), saved, 0), 0);
+      for (const char* name : {"P.LNK", "P.OBJ"}) {
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir.path / name).c_str(), assembled, 0), 0);
+      }
     }
   }
 
@@ -325,7 +336,7 @@ TEST_P(FaultSweep, OneBoxAndTheOldOrNewSourceWhole) {
         gTotals.boxes += static_cast<uint64_t>(o.report.boxes);
         EXPECT_EQ(o.report.boxes, 1) << "exactly one error box";
         EXPECT_TRUE(o.exitCode == 0 || o.exitCode == 1) << "exit " << o.exitCode;
-        if (o.exitCode == 0 && sc.entry == Entry::Editor) {
+        if (o.exitCode == 0 && sc.entry == Entry::Editor && sc.keys.find(kF3) == std::string::npos) {
           // A failed save or print: editing went on, and the source was not replaced.
           EXPECT_EQ(now.source, before.source);
         }

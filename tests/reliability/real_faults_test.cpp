@@ -255,7 +255,8 @@ class ReadOnlyFolder : public RealFault {
 
 TEST_F(ReadOnlyFolder, AnImageOlderThanItsTextIsSimulatedWithANotice) {
   testing_support::WriteBytes(work / "P.LNK", std::string("\1\0\0\0\0\2\0\0\0\1\3\0\1\0\0", 15));
-  testing_support::WriteBytes(work / "P.OBJ", std::string("\0\x0e", 2) + std::string(1022, '\0'));
+  // The image of an earlier text, CLR where the text now has HALT.
+  testing_support::WriteBytes(work / "P.OBJ", std::string("\0\x0a", 2) + std::string(1022, '\0'));
   for (const char* name : {"P.LNK", "P.OBJ"}) {
     const timespec earlier[2] = {{1000, 0}, {1000, 0}};
     utimensat(AT_FDCWD, (work / name).c_str(), earlier, 0);

@@ -668,7 +668,11 @@ TEST_F(RunTool, LabelsThatCannotBeTrusted) {
     EXPECT_EQ(run.out, "");
   }
 
+  // A source saved again without a change still assembles to its image: its labels hold.
+  fs::last_write_time(dir.path / "MULT.TRK", fs::last_write_time(dir.path / "MULT.OBJ") + std::chrono::seconds(5));
+  EXPECT_EQ(Run({"MULT", "--dump", "P"}).exitCode, 0);
   // Labels of a source that is not the object image's own would name the wrong words.
+  Source("MULT.TRK", "        HALT\r\n" + source);
   fs::last_write_time(dir.path / "MULT.TRK", fs::last_write_time(dir.path / "MULT.OBJ") + std::chrono::seconds(5));
   ToolRun run = Run({"MULT", "--dump", "P"});
   EXPECT_EQ(run.exitCode, 3);
