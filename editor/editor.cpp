@@ -396,8 +396,12 @@ void EditorLoop(const program::Program& p, Editor& e) {
           program::ReleaseAllDynamicMemory();
           DrawEditorFrame();
           DrawKeyLegend(p);
-          OpenView(e, program::SourceFileName(p));
+          // A file that cannot be read back leaves the text as it was saved, with its box.
+          const platform::IoResult back = ReadText(program::SourceFileName(p), e.Text);
+          if (back != platform::kIoOk) e.Text.Lines = saved;
+          e.State = EditorState{};
           if (e.Text.Lines != saved) StartHistory(e);
+          if (back != platform::kIoOk) ShowFailureBox(back, Attempt::Read);
         }
         break;
       case Command::Paste:

@@ -512,14 +512,13 @@ TEST_F(EditorScreen, FaultsAnywhereInF3) {
               child.Text.Modified = true;
               // After a failed assembly the editor goes on: one more leaving for it.
               platform::HeadlessKeys(kF3 + c.keys + kEsc + "n");
-              (void)inSave;
               platform::SetFaultPlan(plan);
               editor::EditorLoop(gProgram, child);
               platform::EndProgram(0);
             },
-            // A failure of the save or of the assembly after it: one box, then editing goes on;
-            // a fault that persists may still end in the fatal box on the way out (exit 1).
-            [](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1); },
+            // A failure of the save, of the assembly after it or of the text's reading back:
+            // one box, then editing goes on and the editor is left normally.
+            ::testing::ExitedWithCode(0),
             "boxes=1\\|");
         EXPECT_EQ(File("P.TRK"), inSave ? old : CrLf(c.lines));
         EXPECT_TRUE(OtherFiles(dir.path, {"P.TRK", "P.OBJ", "P.LNK"}).empty());
