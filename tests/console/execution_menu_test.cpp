@@ -501,3 +501,53 @@ TEST_F(Menu, IrHastaCanBeStoppedAndReportsAnEndlessLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Menu, BackStepsUndoARunToHaltAndAChangeByHand) {
+  // LD /9, ADD /10, ST /9, HALT with 5 and 7: the sum replaces the first.
+  Load({{0, MakeInstruction(kLD, 9)}, {1, MakeInstruction(kADD, 10)}, {2, MakeInstruction(kST, 9)},
+        {3, MakeInstruction(kHALT, 0)}, {9, 5}, {10, 7}});
+  Simulate("j" "B" "B" "c77\r" "B" "b" "b" "b" "B" "s");
+  // Out of HALT: before the HALT, its notice gone, the sum still written.
+  EXPECT_TRUE(PageContains(AtKey(1), "TARKINO  SE HA DETENIDO"));
+  EXPECT_FALSE(PageContains(AtKey(2), "TARKINO  SE HA DETENIDO"));
+  EXPECT_TRUE(Contains(AtKey(2)[3], "Ejecutar  Paso a Paso  Ir Hasta  Ruta de Datos"));
+  EXPECT_TRUE(Contains(AtKey(2)[23], "CP :    3 0003   A :   12 0014   Instrucciones :             3"));
+  EXPECT_TRUE(Contains(AtKey(2)[17], "[  9]│   12 0014"));
+  // Before the ST: the cell as loaded.
+  EXPECT_TRUE(Contains(AtKey(3)[17], "[  9]│    5 0005"));
+  EXPECT_TRUE(Contains(AtKey(3)[23], "CP :    2 0002"));
+  // The change by hand of cell 0, then undone.
+  EXPECT_TRUE(Contains(AtKey(7)[8], "[  0]│   77 0115"));
+  EXPECT_TRUE(Contains(AtKey(8)[8], "[  0]│  521 1011"));
+  // Back to the load; one more does nothing.
+  EXPECT_EQ(AtKey(11), AtKey(10));
+  EXPECT_TRUE(Contains(AtKey(11)[23], "CP :    0 0000   A :    0 0000   Instrucciones :             0"));
+  EXPECT_FALSE(M().Halted);
+  EXPECT_EQ(M().Memory[0], MakeInstruction(kLD, 9));
+  EXPECT_EQ(M().Memory[9], 5);
+}
+
+TEST_F(Menu, BackToAnAddressAndTheWritersOfTheSelectedCell) {
+  // LD /9, ADD /10, ST /9, HALT with 5 and 7: the sum replaces the first.
+  Load({{0, MakeInstruction(kLD, 9)}, {1, MakeInstruction(kADD, 10)}, {2, MakeInstruction(kST, 9)},
+        {3, MakeInstruction(kHALT, 0)}, {9, 5}, {10, 7}});
+  Simulate("j" "L1\r" "PPPPPPPPP" "F" "F" + kEsc + "j" "F" + kEsc + ";" + kEsc + "s");
+  // Back to 1: LD done, A holds 5.
+  EXPECT_TRUE(Contains(AtKey(4)[23], "CP :    1 0001   A :    5 0005   Instrucciones :             1"));
+  // Cell 9 selected: nobody wrote it since the load (the ST was undone).
+  EXPECT_TRUE(PageContains(AtKey(15), "ESCRITURAS DE LA POSICION [  9]"));
+  EXPECT_TRUE(PageContains(AtKey(15), "Nadie la ha escrito desde la carga."));
+  // Run again: the ST at 2 wrote 12 over 5, at step 3.
+  const auto& box = AtKey(18);
+  EXPECT_TRUE(PageContains(box, "Paso 3: instrucción [  2] ST /9"));
+  EXPECT_TRUE(PageContains(box, "Antes:    5 (0005)   escrito:   12 (0014)"));
+  EXPECT_FALSE(PageContains(AtKey(19), "ESCRITURAS"));
+  // F1's scan code opens the help box.
+  EXPECT_TRUE(PageContains(AtKey(20), "TECLAS DEL SIMULADOR"));
+  EXPECT_TRUE(PageContains(AtKey(20), "B   Atrás: deshace la última instrucción o cambio"));
+  EXPECT_FALSE(PageContains(AtKey(21), "TECLAS DEL SIMULADOR"));
+}
+
+}  // namespace

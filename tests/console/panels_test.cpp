@@ -187,3 +187,19 @@ TEST_F(Panels, RegistersInDecimalAndOctal) {
 }
 
 }  // namespace
+
+TEST_F(Panels, ChangedCellsAndRegistersAreDrawnApart) {
+  console::PanelState& p = panels_;
+  p.changes.cells[3] = true;
+  p.changes.ac = true;
+  M().Memory[3] = 9;
+  ShowMemory(8);
+  EXPECT_EQ(platform::AttrAt(70, 11), console::kChangedColour);
+  EXPECT_EQ(platform::AttrAt(78, 11), console::kChangedColour);
+  EXPECT_EQ(platform::AttrAt(70, 10), 0x07);
+  EXPECT_EQ(platform::AttrAt(64, 11), 0x07);  // the address stays as it is
+  console::DrawRegisters(M(), p.changes, 1234567);
+  EXPECT_EQ(platform::AttrAt(38, 23), console::kChangedColour);
+  EXPECT_EQ(platform::AttrAt(22, 23), 0x07);
+  EXPECT_EQ(platform::CellsText(50, 23, 29), "Instrucciones :       1234567");
+}
