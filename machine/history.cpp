@@ -109,13 +109,13 @@ void Thin(History& h) {
 }
 
 void Keep(History& h, uint64_t event, const MachineState& m) {
-  if (event <= h.snapshots.back().event) return;
+  if (h.snapshots.empty() || event <= h.snapshots.back().event) return;
   h.snapshots.push_back({event, m});
   if (h.snapshots.size() > h.mostSnapshots && h.mostSnapshots >= 2) Thin(h);
 }
 
 void KeepWhenDue(History& h, const MachineState& m) {
-  if (h.events - h.snapshots.back().event >= h.snapshotEvery) Keep(h, h.events, m);
+  if (!h.snapshots.empty() && h.events - h.snapshots.back().event >= h.snapshotEvery) Keep(h, h.events, m);
 }
 
 struct RunContext {
@@ -179,7 +179,7 @@ void ChangeByHand(History& h, MachineState& m, HandField field, uint16_t address
 }
 
 bool StepBack(History& h, MachineState& m) {
-  if (h.events == 0) return false;
+  if (h.events == 0 || h.snapshots.empty()) return false;
   const uint64_t target = h.events - 1;
   Rebuild(h, target, m);
   Truncate(h, target);
@@ -187,7 +187,7 @@ bool StepBack(History& h, MachineState& m) {
 }
 
 bool BackToAddress(History& h, MachineState& m, uint16_t address) {
-  if (h.events == 0) return false;
+  if (h.events == 0 || h.snapshots.empty()) return false;
   for (size_t i = SnapshotAtOrBefore(h, h.events - 1) + 1; i-- > 0;) {
     const uint64_t end =
         i + 1 < h.snapshots.size() ? std::min(h.snapshots[i + 1].event, h.events) : h.events;
@@ -235,7 +235,7 @@ bool BackToAddress(History& h, MachineState& m, uint16_t address) {
 
 std::optional<CellWrite> LastWriteBefore(const History& h, uint16_t address, uint64_t beforeEvent) {
   beforeEvent = std::min(beforeEvent, h.events);
-  if (beforeEvent == 0) return std::nullopt;
+  if (beforeEvent == 0 || h.snapshots.empty()) return std::nullopt;
   for (size_t i = SnapshotAtOrBefore(h, beforeEvent - 1) + 1; i-- > 0;) {
     const uint64_t end = i + 1 < h.snapshots.size()
                              ? std::min(h.snapshots[i + 1].event, beforeEvent)
