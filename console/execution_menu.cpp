@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "console/panels.h"
+#include "console/time_travel.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "machine/run.h"
 #include "platform/console.h"
@@ -54,7 +56,7 @@ void WaitForEsc() { toolkit::ReadKeyAmong("\x1b"); }
 void RedrawMachine(Simulator& s) {
   s.panels.ExecutionTop = s.machine.CP;
   DrawExecutionPanel(s.machine, s.program, s.panels.ExecutionTop);
-  DrawRegisters(s.machine);
+  DrawRegisterLine(s);
   DrawMemoryPanel(s.machine, s.panels);
 }
 
@@ -110,14 +112,21 @@ void RunWithNotices(Simulator& s, std::optional<uint16_t> stop, const toolkit::S
   control.poll = PollRun;
   control.pollContext = &watch;
   if (s.pollEvery != 0) control.pollEvery = s.pollEvery;
-  const machine::RunResult r = machine::Run(s.machine, control);
+  EnsureHistory(s);
+  const machine::RunResult r = machine::RunWithHistory(s.history, s.machine, control);
   saved.Restore();
   if (r.outcome == machine::RunOutcome::Interrupted) {
     ShowRunBox(saved, {run_text::kInterrupted});
     WaitForEsc();
     saved.Restore();
   } else if (r.outcome == machine::RunOutcome::EndlessLoop) {
-    ShowRunBox(saved, {run_text::kEndlessLoop, run_text::kEndlessLoopEsc});
+    // Where the loop lies: its state came back within the run, so one round is no longer.
+    const std::string where = EndlessLoopWhere(s.machine, r.executed + 1);
+    if (where.empty()) {
+      ShowRunBox(saved, {run_text::kEndlessLoop, run_text::kEndlessLoopEsc});
+    } else {
+      ShowRunBox(saved, {run_text::kEndlessLoop, where, run_text::kEndlessLoopEsc});
+    }
     WaitForEsc();
     saved.Restore();
   }
@@ -164,11 +173,15 @@ void RunToHalt(Simulator& s) {
 }
 
 void StepOnce(Simulator& s) {
-  machine::ExecuteInstruction(s.machine);
+  EnsureHistory(s);
+  const machine::MachineState before = s.machine;
+  machine::StepWithHistory(s.history, s.machine);
+  s.panels.changes = ChangesBetween(before, s.machine);
+  s.changesDrawn = true;
   s.panels.ExecutionTop = s.machine.CP;
-  DrawExecutionPanel(s.machine, s.program, s.panels.ExecutionTop);
+  DrawExecutionPanel(s.machine, s.program, s.panels.ExecutionTop, s.panels.changes);
   DrawMemoryPanel(s.machine, s.panels);
-  DrawRegisters(s.machine);
+  DrawRegisterLine(s);
 }
 
 void StepWithDataPath(Simulator& s) {
@@ -180,13 +193,14 @@ void StepWithDataPath(Simulator& s) {
 
 void RunToAddress(Simulator& s) {
   toolkit::ScreenSnapshot saved;
-  const std::optional<unsigned> v = AskNumber({.prompt = kStopWhere, .boxColumn = 19, .boxRow = 12,
-                                               .fieldColumn = 55, .fieldRow = 13, .digits = 3,
-                                               .largest = kLargestAddress, .tooLarge = kBadPosition,
-                                               .errorColumn = 11, .errorRow = 17},
-                                              saved);
+  const std::optional<uint16_t> v = AskAddress(s, kStopWhere, saved);
   if (!v) return;
-  RunWithNotices(s, static_cast<uint16_t>(*v), saved);
+  // At the address already: once more round, so at least one instruction.
+  if (s.machine.CP == *v) {
+    EnsureHistory(s);
+    machine::StepWithHistory(s.history, s.machine);
+  }
+  RunWithNotices(s, *v, saved);
   RedrawMachine(s);
 }
 
@@ -205,11 +219,12 @@ void ModifyRegister(Simulator& s) {
       if (field.empty()) break;
       const unsigned v = FieldValue(field);
       // Z stays as the last instruction left it.
+      EnsureHistory(s);
       if (name == "A" && v <= kLargestWord) {
-        m.AC = static_cast<uint16_t>(v);
+        machine::ChangeByHand(s.history, m, machine::HandField::AC, 0, static_cast<uint16_t>(v));
         bad = false;
       } else if (name == "CP" && v <= kLargestAddress) {
-        m.CP = static_cast<uint16_t>(v);
+        machine::ChangeByHand(s.history, m, machine::HandField::CP, 0, static_cast<uint16_t>(v));
         bad = false;
       }
       done = !bad;
@@ -221,7 +236,7 @@ void ModifyRegister(Simulator& s) {
   }
   saved.Restore();
   s.panels.ExecutionTop = m.CP;
-  DrawRegisters(m);
+  DrawRegisterLine(s);
   DrawExecutionPanel(m, s.program, s.panels.ExecutionTop);
 }
 
@@ -252,7 +267,8 @@ void ModifyMemoryWord(Simulator& s) {
                                               saved);
   if (!v) return;
   saved.Restore();
-  s.machine.Memory[a] = static_cast<uint16_t>(*v);
+  EnsureHistory(s);
+  machine::ChangeByHand(s.history, s.machine, machine::HandField::Memory, a, static_cast<uint16_t>(*v));
   DrawMemoryPanel(s.machine, panels);
   if (ExecutionPanelShows(panels.ExecutionTop, a)) DrawExecutionPanel(s.machine, s.program, panels.ExecutionTop);
 }
@@ -297,6 +313,14 @@ std::optional<SimulatorEnd> ExecuteMenuKey(Simulator& s, uint8_t key) {
     return SimulatorEnd::OtherProgram;
   } else if (IsAny(key, 'S', 's')) {
     return SimulatorEnd::Leave;
+  } else if (key == kBackKey || key == kBackKeyLower) {
+    StepBackCommand(s);
+  } else if (key == kBackToAddressKey) {
+    BackToAddressCommand(s);
+  } else if (key == kWhoWroteKey) {
+    WhoWroteCommand(s);
+  } else if (key == kHelpKey) {
+    ShowSimulatorHelp();
   }
   return std::nullopt;
 }
@@ -309,9 +333,12 @@ SimulatorEnd ExecutionMenu(Simulator& s) {
     platform::GotoXY(79, 25);
     uint8_t key = platform::ReadKey();
     if (key == 0) key = platform::ReadKey();
+    const machine::MachineState before = s.machine;
     end = ExecuteMenuKey(s, key);
+    if (!end) ShowChanges(s, before);
     if (s.machine.Halted && !s.HaltNoticeShown) {
       s.HaltNoticeShown = true;
+      KeepUnderHaltNotice(s);
       toolkit::ShowMessageBox(1, 1, {kHaltNotice1, kHaltNotice2});
     }
   } while (!end);
@@ -324,7 +351,9 @@ SimulatorEnd StartSimulation(Simulator& s, const SimulatorHooks& hooks) {
   s.panels = PanelState{};
   DrawExecutionPanel(s.machine, s.program, s.panels.ExecutionTop);
   machine::ResetRegisters(s.machine);
-  DrawRegisters(s.machine);
+  machine::ResetHistory(s.history, s.machine);
+  s.underHaltNoticeKept = false;
+  DrawRegisterLine(s);
   DrawMemoryPanel(s.machine, s.panels);
   s.HaltNoticeShown = false;
   return ExecutionMenu(s);

@@ -2,10 +2,13 @@
 // command, with the run, step, dialog and leaving commands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "console/panels.h"
+#include "machine/history.h"
 #include "machine/machine.h"
+#include "platform/console.h"
 #include "program/program_files.h"
 #include "program/run_text.h"
 
@@ -30,6 +33,13 @@ struct Simulator {
   PanelState panels;
   SimulatorHooks hooks;
   bool HaltNoticeShown = false;
+  // Every instruction and change by hand since the load, for the way back.
+  machine::History history;
+  // The screen as it was under the HALT notice, put back when a step back leaves HALT.
+  std::array<uint8_t, platform::kPageBytes> underHaltNotice{};
+  bool underHaltNoticeKept = false;
+  // The command just carried out has drawn the panels with its changes.
+  bool changesDrawn = false;
   // The clock of the runs (milliseconds) and how often they ask it, in instructions; tests
   // put in a clock of their own.
   uint64_t (*nowMs)() = nullptr;

@@ -85,15 +85,38 @@ bool ExecutionPanelShows(uint16_t start, uint16_t address) {
   return (address + machine::kMemoryWords - start) % machine::kMemoryWords < kExecutionRows;
 }
 
+Changes ChangesBetween(const machine::MachineState& before, const machine::MachineState& after) {
+  Changes c;
+  for (size_t a = 0; a < c.cells.size(); ++a) c.cells[a] = before.Memory[a] != after.Memory[a];
+  c.cp = before.CP != after.CP;
+  c.ac = before.AC != after.AC;
+  return c;
+}
+
+bool AnyChange(const Changes& c) {
+  if (c.cp || c.ac) return true;
+  for (bool b : c.cells) {
+    if (b) return true;
+  }
+  return false;
+}
+
 void DrawExecutionPanel(const machine::MachineState& m, const program::ProgramFilesState& program,
                         uint16_t start) {
+  DrawExecutionPanel(m, program, start, Changes{});
+}
+
+void DrawExecutionPanel(const machine::MachineState& m, const program::ProgramFilesState& program,
+                        uint16_t start, const Changes& changes) {
   const std::array<ExecutionRow, kExecutionRows> rows = ExecutionRows(m, program, start);
   for (int i = 0; i < kExecutionRows; ++i) {
     const ExecutionRow& row = rows[static_cast<size_t>(i)];
     const int r = kExecutionFirstRow + i;
     WriteAt(2, r, "[" + row.addressText + "]");
+    if (changes.cells[row.Address]) platform::TextColor(kChangedColour);
     WriteAt(8, r, row.contentText);
     WriteAt(13, r, row.instructionText);
+    LightGreyOnBlack();
     WriteAt(22, r, row.sourceText);
   }
   platform::TextColor(platform::kBlue);
@@ -107,8 +130,11 @@ void DrawMemoryPanel(const machine::MachineState& m, const PanelState& p) {
     const uint16_t a = static_cast<uint16_t>(p.PanelTop + r - kMemoryFirstRow);
     const uint16_t c = m.Memory[a % machine::kMemoryWords] & machine::kWordMask;
     WriteAt(63, r, MemoryAddressText(a));
+    const bool changed = p.changes.cells[a % machine::kMemoryWords];
+    if (changed) platform::TextColor(kChangedColour);
     WriteAt(70, r, RightAligned(c, 4));
     WriteAt(75, r, machine::OctalText(c));
+    if (changed) LightGreyOnBlack();
   }
   if (p.SelectedRow < kMemoryFirstRow || p.SelectedRow > kMemoryLastRow) return;
   platform::HighVideo();
@@ -123,15 +149,39 @@ void DrawRegisters(const machine::MachineState& m) {
   WriteAt(43, 23, machine::OctalText(m.AC));
 }
 
-// On the last row the press both moves the cursor there and scrolls, as it always has.
+void DrawRegisters(const machine::MachineState& m, const Changes& changes, uint64_t executed) {
+  if (changes.cp) platform::TextColor(kChangedColour);
+  WriteAt(22, 23, RightAligned(m.CP, 4));
+  WriteAt(27, 23, machine::OctalText(m.CP));
+  LightGreyOnBlack();
+  if (changes.ac) platform::TextColor(kChangedColour);
+  WriteAt(38, 23, RightAligned(m.AC, 4));
+  WriteAt(43, 23, machine::OctalText(m.AC));
+  LightGreyOnBlack();
+  // Up to column 78: the frame is at 80.
+  const int valueColumn = kExecutedCountColumn + 16;
+  WriteAt(kExecutedCountColumn, 23, kExecutedCountLabel);
+  std::string count = std::to_string(executed);
+  const size_t width = static_cast<size_t>(78 - valueColumn + 1);
+  if (count.size() < width) count.insert(0, width - count.size(), ' ');
+  WriteAt(valueColumn, 23, count.substr(count.size() - width));
+}
+
+// A press that brings the cursor onto the last row does not scroll: one press, one address.
 void MemoryCursorDown(PanelState& p) {
-  if (p.SelectedRow <= kMemoryLastRow - 1) ++p.SelectedRow;
-  if (p.SelectedRow == kMemoryLastRow && p.PanelTop < kLastPanelTop) ++p.PanelTop;
+  if (p.SelectedRow < kMemoryLastRow) {
+    ++p.SelectedRow;
+  } else if (p.PanelTop < kLastPanelTop) {
+    ++p.PanelTop;
+  }
 }
 
 void MemoryCursorUp(PanelState& p) {
-  if (p.SelectedRow > kMemoryFirstRow) --p.SelectedRow;
-  if (p.SelectedRow == kMemoryFirstRow && p.PanelTop > 0) --p.PanelTop;
+  if (p.SelectedRow > kMemoryFirstRow) {
+    --p.SelectedRow;
+  } else if (p.PanelTop > 0) {
+    --p.PanelTop;
+  }
 }
 
 }  // namespace console

@@ -27,12 +27,25 @@ struct ExecutionRow {
   std::string sourceText;       // 39 characters, code page 437
 };
 
-// What the panels show besides the machine: where each starts and the MEMORIA cursor. Keys
-// change it; drawing only reads it.
+// What the last command changed: drawn in kChangedColour until the next command.
+struct Changes {
+  std::array<bool, machine::kMemoryWords> cells{};
+  bool cp = false;
+  bool ac = false;
+  bool operator==(const Changes&) const = default;
+};
+constexpr uint8_t kChangedColour = 14;  // yellow on black
+// What differs between two machines.
+Changes ChangesBetween(const machine::MachineState& before, const machine::MachineState& after);
+bool AnyChange(const Changes& c);
+
+// What the panels show besides the machine: where each starts, the MEMORIA cursor and the
+// changes of the last command. Keys change it; drawing only reads it.
 struct PanelState {
   uint16_t ExecutionTop = 0;  // first address of the EJECUCION panel
   uint16_t PanelTop = 0;      // first address of the MEMORIA panel, 0..498
   uint8_t SelectedRow = 8;    // row of the MEMORIA cursor, 8..21
+  Changes changes;
 };
 
 // The address under the MEMORIA cursor.
@@ -50,11 +63,19 @@ bool ExecutionPanelShows(uint16_t start, uint16_t address);
 // Draws the EJECUCION rows of `m` from `start`; the first row's instruction is highlighted.
 void DrawExecutionPanel(const machine::MachineState& m, const program::ProgramFilesState& program,
                         uint16_t start);
+// The same, the contents of the changed cells in kChangedColour.
+void DrawExecutionPanel(const machine::MachineState& m, const program::ProgramFilesState& program,
+                        uint16_t start, const Changes& changes);
 // Draws the 14 MEMORIA rows of `m` from PanelTop, the one of the cursor bright.
 void DrawMemoryPanel(const machine::MachineState& m, const PanelState& p);
 // CP and A of `m` on row 23, in decimal and octal.
 void DrawRegisters(const machine::MachineState& m);
-// The Down and Up arrows: move the cursor, and scroll when it is on the last (first) row.
+// The register line of the simulator: CP and A, each in kChangedColour when it changed, and
+// the count of instructions executed since the load.
+void DrawRegisters(const machine::MachineState& m, const Changes& changes, uint64_t executed);
+inline constexpr const char* kExecutedCountLabel = "Instrucciones :";
+constexpr int kExecutedCountColumn = 50;
+// The Down and Up arrows: move the cursor by one address; on the last (first) row, scroll.
 void MemoryCursorDown(PanelState& p);
 void MemoryCursorUp(PanelState& p);
 

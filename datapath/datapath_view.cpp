@@ -4,6 +4,7 @@
 #include "datapath/drawing.h"
 #include "datapath/replay.h"
 #include "machine/machine.h"
+#include "platform/console.h"
 
 namespace datapath {
 
@@ -12,10 +13,18 @@ void RunDataPathView(const machine::MachineState& m, uint8_t opCode) {
   platform::GraphicsSurface& g = platform::Graphics();
   DrawDataPath(g);
   const std::vector<ReplayPhase> phases = ReplayPhases(m, opCode);
-  for (size_t i = 0; i < phases.size(); ++i) {
-    if (i > 0) DrawDataPath(g);  // each cycle starts from the plain picture
+  // Enter shows the next phase, Backspace the previous one (at the first it waits on).
+  size_t i = 0;
+  if (!phases.empty()) DrawPhase(g, phases[0], opCode);
+  while (i < phases.size()) {
+    if (WaitCycleKey() == platform::kKeyBackspace) {
+      if (i == 0) continue;
+      --i;
+    } else if (++i == phases.size()) {
+      break;
+    }
+    DrawDataPath(g);  // each cycle starts from the plain picture
     DrawPhase(g, phases[i], opCode);
-    WaitNextCycle();
   }
   CloseDataPathGraphics();
 }

@@ -122,6 +122,14 @@ void DrawPhase(platform::GraphicsSurface& g, const ReplayPhase& phase, uint8_t o
   if (phase.showInstruccion) ShowInstruccion(g, opCode);
 }
 
+uint8_t WaitCycleKey() {
+  ShowNextCyclePrompt(platform::Graphics());
+  while (true) {
+    const uint8_t k = platform::GraphicsReadKey();
+    if (k == platform::kKeyEnter || k == platform::kKeyBackspace) return k;
+  }
+}
+
 void WaitNextCycle() {
   ShowNextCyclePrompt(platform::Graphics());
   while (platform::GraphicsReadKey() != platform::kKeyEnter) {

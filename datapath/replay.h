@@ -38,5 +38,7 @@ void DrawPhase(platform::GraphicsSurface& g, const ReplayPhase& phase, uint8_t o
 
 // Writes the prompt and reads keys until Enter.
 void WaitNextCycle();
+// Writes the prompt and reads keys until Enter or Backspace, and gives which.
+uint8_t WaitCycleKey();
 
 }  // namespace datapath

@@ -57,6 +57,9 @@ RunResult Run(MachineState& m, const RunControl& control) {
   const bool polled = control.poll != nullptr && control.pollEvery != 0;
   uint64_t nextPoll = polled ? control.pollEvery : ~uint64_t{0};
   uint64_t nextSave = 1;
+  const bool checkpointed = control.checkpoint != nullptr && control.checkpointEvery != 0;
+  uint64_t nextCheckpoint = checkpointed ? executed + control.checkpointEvery : ~uint64_t{0};
+  MachineState whole;
 
   Engine e;
   LoadEngine(e, m, control.stopAddress);
@@ -85,12 +88,20 @@ RunResult Run(MachineState& m, const RunControl& control) {
       if (WatchHere(e)) start = Start::Saved;
     }
     if (start == Start::Copy) StoreEngine(e, copy);
-    const uint64_t budget =
-        std::min({nextPoll - executed, nextSave - executed, kLongestStretch});
+    const uint64_t budget = std::min({nextPoll - executed, nextSave - executed,
+                                      nextCheckpoint - executed, kLongestStretch});
     const Stretch s = RunStretch(e, budget);
     executed += s.executed;
     if (s.end == StretchEnd::Spent) {
       start = Start::Copy;
+      // A spent stretch leaves the record of its last instruction in the engine.
+      if (executed >= nextCheckpoint) {
+        StoreEngine(e, whole);
+        control.checkpoint(control.checkpointContext, whole, executed);
+        nextCheckpoint = control.checkpointEvery < ~uint64_t{0} - executed
+                             ? executed + control.checkpointEvery
+                             : ~uint64_t{0};
+      }
       continue;
     }
     if ((s.end == StretchEnd::ReachedAddress || s.end == StretchEnd::Repeated) &&

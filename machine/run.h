@@ -19,6 +19,9 @@ enum class RunOutcome : uint8_t {
 // Asked between two instructions, about every `pollEvery` instructions, with the count
 // executed so far; true stops the run there.
 using RunPoll = bool (*)(void* context, uint64_t executed);
+// Given the whole machine between two stretches, about every `checkpointEvery` instructions,
+// with the count executed so far: the machine is then exactly as the single steps leave it.
+using RunCheckpoint = void (*)(void* context, const MachineState& m, uint64_t executed);
 
 // About a fifth of a millisecond of running between two polls.
 constexpr uint64_t kDefaultPollEvery = uint64_t{1} << 18;
@@ -30,6 +33,9 @@ struct RunControl {
   RunPoll poll = nullptr;
   void* pollContext = nullptr;
   uint64_t pollEvery = kDefaultPollEvery;
+  RunCheckpoint checkpoint = nullptr;
+  void* checkpointContext = nullptr;
+  uint64_t checkpointEvery = 0;
 };
 
 struct RunResult {

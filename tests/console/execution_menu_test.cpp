@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/execution_menu.h"
+#include "console/time_travel.h"
 #include "console/main_screen.h"
 #include "console/panels.h"
 #include "machine/machine.h"
@@ -250,9 +251,10 @@ bool ABoxIsOpen(const platform::ConsoleState& c) {
 uint8_t ReadKeyCheckingPanels() {
   const platform::ConsoleState shown = platform::Console();
   if (ABoxIsOpen(shown)) return gPanelCheck.plainRead();
-  console::DrawExecutionPanel(gS->machine, gS->program.files, gS->simulator.panels.ExecutionTop);
-  console::DrawMemoryPanel(gS->machine, gS->simulator.panels);
-  console::DrawRegisters(gS->machine);
+  const console::PanelState& p = gS->simulator.panels;
+  console::DrawExecutionPanel(gS->machine, gS->program.files, p.ExecutionTop, p.changes);
+  console::DrawMemoryPanel(gS->machine, p);
+  console::DrawRegisterLine(gS->simulator);
   const platform::ConsoleState drawn = platform::Console();
   platform::Console() = shown;
   if (!SamePanelCells(shown, drawn)) gPanelCheck.mismatchedAtKey.push_back(gPanelCheck.keys);
@@ -311,22 +313,22 @@ TEST_F(Menu, DataPathViewGetsTheInstructionJustExecutedAndTheScreenComesBack) {
 TEST_F(Menu, IrHastaStopsBeforeTheAddressAndRefusesOneOutsideMemory) {
   Load({{0, MakeInstruction(kCLR, 0)}, {1, MakeInstruction(kDEC, 0)}, {2, MakeInstruction(kDEC, 0)},
         {3, MakeInstruction(kHALT, 0)}});
-  Simulate("i2\r" "i2\r" "i512\r" + kEsc + "i" + kEsc + "i400\rs");
+  Simulate("i2\r" "i512\r" + kEsc + "i" + kEsc + "i2\rs");
   // The dialog, its field on row 13.
   EXPECT_TRUE(Contains(AtKey(1)[13], "│ Posición donde parar ejecución :       │"));
   // To 2: CLR and DEC executed, the DEC at 2 not yet.
   EXPECT_TRUE(Contains(AtKey(3)[7], "[  2]"));
   EXPECT_TRUE(Contains(AtKey(3)[23], "CP :    2 0002   A : 4095 7777"));
   EXPECT_FALSE(PageContains(AtKey(3), "Posición donde"));
-  // To the current CP: nothing executed.
-  EXPECT_EQ(AtKey(6), AtKey(3));
   // 512 refused with its box, waiting for ESC; nothing changed afterwards.
-  EXPECT_EQ(Screens().keysRead[11], 27);
-  EXPECT_TRUE(Contains(AtKey(11)[18], "│ Posición incorrecta. Pulse <ESC> para volver al menú. │"));
-  EXPECT_EQ(AtKey(12), AtKey(3));
-  // ESC in the field cancels; an address never reached runs to HALT.
-  EXPECT_EQ(AtKey(14), AtKey(3));
+  EXPECT_EQ(Screens().keysRead[8], 27);
+  EXPECT_TRUE(Contains(AtKey(8)[18], "│ Posición incorrecta. Pulse <ESC> para volver al menú. │"));
+  EXPECT_EQ(AtKey(9), AtKey(3));
+  // ESC in the field cancels.
+  EXPECT_EQ(AtKey(11), AtKey(3));
+  // To the current CP: once more round, so the DEC at 2 runs; 2 never comes again, so HALT.
   EXPECT_TRUE(M().Halted);
+  EXPECT_EQ(M().AC, 4094);
   EXPECT_TRUE(PageContains(AtKey(Screens().atRead.size() - 1), "TARKINO  SE HA DETENIDO"));
 }
 
@@ -436,7 +438,9 @@ TEST_F(Menu, AnEndlessLoopIsReportedAtOnce) {
   const auto& notice = AtKey(1);
   EXPECT_EQ(Screens().keysRead[1], 27);
   EXPECT_TRUE(Contains(notice[13], "│  Bucle sin fin: el programa no se detendrá nunca.  │"));
-  EXPECT_TRUE(Contains(notice[14], "│        Pulse <ESC> para volver al menú.            │"));
+  // The counter at 9 comes back after 4096 rounds of four instructions.
+  EXPECT_TRUE(Contains(notice[14], "│  entre [  0] y [  3], cada 16384 instrucciones.    │")) << notice[14];
+  EXPECT_TRUE(Contains(notice[15], "│        Pulse <ESC> para volver al menú.            │"));
   EXPECT_FALSE(PageContains(AtKey(2), "Bucle sin fin"));
   EXPECT_FALSE(M().Halted);
   EXPECT_TRUE(Contains(AtKey(2)[7], "[  " + std::to_string(M().CP) + "]"));
@@ -493,6 +497,56 @@ TEST_F(Menu, IrHastaCanBeStoppedAndReportsAnEndlessLoop) {
   EXPECT_TRUE(interrupted);
   EXPECT_TRUE(endless);
   EXPECT_EQ(M().CP, 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Menu, BackStepsUndoARunToHaltAndAChangeByHand) {
+  // LD /9, ADD /10, ST /9, HALT with 5 and 7: the sum replaces the first.
+  Load({{0, MakeInstruction(kLD, 9)}, {1, MakeInstruction(kADD, 10)}, {2, MakeInstruction(kST, 9)},
+        {3, MakeInstruction(kHALT, 0)}, {9, 5}, {10, 7}});
+  Simulate("j" "B" "B" "c77\r" "B" "b" "b" "b" "B" "s");
+  // Out of HALT: before the HALT, its notice gone, the sum still written.
+  EXPECT_TRUE(PageContains(AtKey(1), "TARKINO  SE HA DETENIDO"));
+  EXPECT_FALSE(PageContains(AtKey(2), "TARKINO  SE HA DETENIDO"));
+  EXPECT_TRUE(Contains(AtKey(2)[3], "Ejecutar  Paso a Paso  Ir Hasta  Ruta de Datos"));
+  EXPECT_TRUE(Contains(AtKey(2)[23], "CP :    3 0003   A :   12 0014   Instrucciones :             3"));
+  EXPECT_TRUE(Contains(AtKey(2)[17], "[  9]│   12 0014"));
+  // Before the ST: the cell as loaded.
+  EXPECT_TRUE(Contains(AtKey(3)[17], "[  9]│    5 0005"));
+  EXPECT_TRUE(Contains(AtKey(3)[23], "CP :    2 0002"));
+  // The change by hand of cell 0, then undone.
+  EXPECT_TRUE(Contains(AtKey(7)[8], "[  0]│   77 0115"));
+  EXPECT_TRUE(Contains(AtKey(8)[8], "[  0]│  521 1011"));
+  // Back to the load; one more does nothing.
+  EXPECT_EQ(AtKey(11), AtKey(10));
+  EXPECT_TRUE(Contains(AtKey(11)[23], "CP :    0 0000   A :    0 0000   Instrucciones :             0"));
+  EXPECT_FALSE(M().Halted);
+  EXPECT_EQ(M().Memory[0], MakeInstruction(kLD, 9));
+  EXPECT_EQ(M().Memory[9], 5);
+}
+
+TEST_F(Menu, BackToAnAddressAndTheWritersOfTheSelectedCell) {
+  // LD /9, ADD /10, ST /9, HALT with 5 and 7: the sum replaces the first.
+  Load({{0, MakeInstruction(kLD, 9)}, {1, MakeInstruction(kADD, 10)}, {2, MakeInstruction(kST, 9)},
+        {3, MakeInstruction(kHALT, 0)}, {9, 5}, {10, 7}});
+  Simulate("j" "L1\r" "PPPPPPPPP" "F" "F" + kEsc + "j" "F" + kEsc + ";" + kEsc + "s");
+  // Back to 1: LD done, A holds 5.
+  EXPECT_TRUE(Contains(AtKey(4)[23], "CP :    1 0001   A :    5 0005   Instrucciones :             1"));
+  // Cell 9 selected: nobody wrote it since the load (the ST was undone).
+  EXPECT_TRUE(PageContains(AtKey(15), "ESCRITURAS DE LA POSICION [  9]"));
+  EXPECT_TRUE(PageContains(AtKey(15), "Nadie la ha escrito desde la carga."));
+  // Run again: the ST at 2 wrote 12 over 5, at step 3.
+  const auto& box = AtKey(18);
+  EXPECT_TRUE(PageContains(box, "Paso 3: instrucción [  2] ST /9"));
+  EXPECT_TRUE(PageContains(box, "Antes:    5 (0005)   escrito:   12 (0014)"));
+  EXPECT_FALSE(PageContains(AtKey(19), "ESCRITURAS"));
+  // F1's scan code opens the help box.
+  EXPECT_TRUE(PageContains(AtKey(20), "TECLAS DEL SIMULADOR"));
+  EXPECT_TRUE(PageContains(AtKey(20), "B   Atrás: deshace la última instrucción o cambio"));
+  EXPECT_FALSE(PageContains(AtKey(21), "TECLAS DEL SIMULADOR"));
 }
 
 }  // namespace

@@ -131,21 +131,23 @@ TEST_F(Panels, MemoryRowsShowDecimalAndOctalWithTheCursorBright) {
   EXPECT_EQ(console::SelectedAddress(panels_), 4);
 }
 
-TEST_F(Panels, CursorMovesAndScrollsOnTheSamePress) {
+// One press, one address: the press that brings the cursor onto the last (first) row does
+// not scroll as well; the next press on that row scrolls by one.
+TEST_F(Panels, EachPressMovesTheSelectionByOneAddress) {
   ShowMemory(8);
   console::PanelState& p = panels_;
-  for (int i = 0; i < 12; ++i) Down();
-  EXPECT_EQ(p.SelectedRow, 20);
-  EXPECT_EQ(console::SelectedAddress(panels_), 12);
-  Down();  // onto the last row, and one address further
+  for (int i = 0; i < 13; ++i) Down();
   EXPECT_EQ(p.SelectedRow, 21);
+  EXPECT_EQ(p.PanelTop, 0);
+  EXPECT_EQ(console::SelectedAddress(panels_), 13);
+  EXPECT_EQ(platform::CellsText(63, 8, 5), "[  0]");
+  EXPECT_EQ(platform::AttrAt(63, 21), 0x0F);
+  EXPECT_EQ(platform::AttrAt(63, 20), 0x07);
+  Down();  // on the last row: scrolls
   EXPECT_EQ(p.PanelTop, 1);
   EXPECT_EQ(console::SelectedAddress(panels_), 14);
   EXPECT_EQ(platform::CellsText(63, 8, 5), "[  1]");
-  EXPECT_EQ(platform::AttrAt(63, 21), 0x0F);
-  EXPECT_EQ(platform::AttrAt(63, 20), 0x07);
-  Down();
-  EXPECT_EQ(console::SelectedAddress(panels_), 15);
+  EXPECT_EQ(platform::CellsText(63, 21, 5), "[ 14]");
 
   p.PanelTop = 498;
   ShowMemory(21);
@@ -166,6 +168,9 @@ TEST_F(Panels, CursorMovesAndScrollsOnTheSamePress) {
   p.PanelTop = 5;
   ShowMemory(9);
   Up();
+  EXPECT_EQ(p.PanelTop, 5);
+  EXPECT_EQ(console::SelectedAddress(panels_), 5);
+  Up();
   EXPECT_EQ(p.PanelTop, 4);
   EXPECT_EQ(console::SelectedAddress(panels_), 4);
 }
@@ -182,3 +187,19 @@ TEST_F(Panels, RegistersInDecimalAndOctal) {
 }
 
 }  // namespace
+
+TEST_F(Panels, ChangedCellsAndRegistersAreDrawnApart) {
+  console::PanelState& p = panels_;
+  p.changes.cells[3] = true;
+  p.changes.ac = true;
+  M().Memory[3] = 9;
+  ShowMemory(8);
+  EXPECT_EQ(platform::AttrAt(70, 11), console::kChangedColour);
+  EXPECT_EQ(platform::AttrAt(78, 11), console::kChangedColour);
+  EXPECT_EQ(platform::AttrAt(70, 10), 0x07);
+  EXPECT_EQ(platform::AttrAt(64, 11), 0x07);  // the address stays as it is
+  console::DrawRegisters(M(), p.changes, 1234567);
+  EXPECT_EQ(platform::AttrAt(38, 23), console::kChangedColour);
+  EXPECT_EQ(platform::AttrAt(22, 23), 0x07);
+  EXPECT_EQ(platform::CellsText(50, 23, 29), "Instrucciones :       1234567");
+}

@@ -90,6 +90,23 @@ TEST_F(ViewTest, EachPhaseIsShownOnceAndOnlyEnterMovesOn) {
   for (size_t i = 0; i < shown.size(); ++i) EXPECT_TRUE(shown[i] == expected[i].pixels) << "phase " << i;
 }
 
+// Backward phase by phase shows the same pictures as forward; Backspace at the first phase
+// shows nothing new.
+TEST_F(ViewTest, BackspaceShowsThePreviousPhaseAsItWasShownGoingForward) {
+  machine_ = Executed(kAdd);
+  const std::vector<platform::GraphicsSurface> expected = PhasePictures(machine_);
+  ASSERT_EQ(expected.size(), 5u);
+  // Forward to the last, back to the first, past it, and forward to the end.
+  platform::HeadlessKeys("\r\r\r\r" "\b\b\b\b" "\b" "\r\r\r\r\r");
+  datapath::RunDataPathView(machine_, machine_.OpCode);
+  EXPECT_EQ(platform::HeadlessKeysLeft(), 0u);
+  EXPECT_FALSE(platform::GraphicsOpen());
+  const size_t order[] = {0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3, 4};
+  const auto& shown = platform::ShownPictures();
+  ASSERT_EQ(shown.size(), std::size(order));
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_TRUE(shown[i] == expected[order[i]].pixels) << "picture " << i;
+}
+
 TEST_F(ViewTest, EveryOperationWaitsForOneEnterPerPhase) {
   for (uint8_t op = 0; op < 8; ++op) {
     for (bool z : {false, true}) {

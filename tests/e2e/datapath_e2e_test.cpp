@@ -78,7 +78,11 @@ class DataPathView : public ::testing::Test {
     e2e::Session plain;
     StartSimulator(plain);
     e2e::SendText(plain, "a");
-    EXPECT_TRUE(e2e::WaitFor(plain, [&] { return e2e::RowText(plain, 23).find("0005") != std::string::npos; }));
+    // The whole register line: A, then the count of instructions at its end.
+    EXPECT_TRUE(e2e::WaitFor(plain, [&] {
+      const std::string row = e2e::RowText(plain, 23);
+      return row.find("0005") != std::string::npos && row.find("Instrucciones :             1") != std::string::npos;
+    }));
     EXPECT_TRUE(e2e::WaitForKeysRead(plain));
     return e2e::ScreenCells(plain.screen);
   }

@@ -152,8 +152,6 @@ TEST_F(Simulator, IrHastaRunsToTheAddressAndRefusesOneOutsideMemory) {
   EXPECT_TRUE(Has(7, "[  2]│6000│DEC"));
   EXPECT_EQ(Registers(), "CP :    2 0002   A : 4095 7777");
   const std::string atTwo = e2e::ScreenText(s);
-  Do("i2\r");  // the current CP: nothing executed
-  EXPECT_EQ(e2e::ScreenText(s), atTwo);
   Do("i512\r");
   EXPECT_TRUE(Has(18, "│ Posición incorrecta. Pulse <ESC> para volver al menú. │"));
   Do("x");
@@ -163,6 +161,10 @@ TEST_F(Simulator, IrHastaRunsToTheAddressAndRefusesOneOutsideMemory) {
   Do("i");
   Do(Key::Esc);  // an empty field cancels
   EXPECT_EQ(e2e::ScreenText(s), atTwo);
+  // The current CP: once more round, so the DEC at 2 runs; 2 never comes again, so HALT.
+  Do("i2\r");
+  EXPECT_TRUE(Has(3, "TARKINO  SE HA DETENIDO"));
+  EXPECT_NE(Registers().find("A : 4094 7776"), std::string::npos) << Registers();
   Keys("s");
   ExpectExitZero();
 }
@@ -309,7 +311,8 @@ TEST_F(Simulator, ARunIsStoppedByAKeyAndAnEndlessLoopIsReported) {
   EXPECT_NE(Registers(), stopped);
   Do("gCP\r16\rj");
   EXPECT_TRUE(Has(13, "│  Bucle sin fin: el programa no se detendrá nunca.  │"));
-  EXPECT_TRUE(Has(14, "│        Pulse <ESC> para volver al menú.            │"));
+  EXPECT_TRUE(Has(14, "│  entre [ 16] y [ 16], cada 1 instrucción.          │"));
+  EXPECT_TRUE(Has(15, "│        Pulse <ESC> para volver al menú.            │"));
   Do(Key::Esc);
   EXPECT_TRUE(Has(7, "[ 16]│3020│BR /16  │B   BR /16"));
   Keys("s");

@@ -78,8 +78,9 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 const Scenario kScenarios[] = {
     {"load and F2", Entry::Editor, "; nuevo\r" + kF2 + kBoxKey + "\x1bn", false},
     {"save on leaving", Entry::Editor, "; nuevo\r\x1bs" + kBoxKey + "\x1bn", false},
-    {"F3 without errors", Entry::Editor, "; nuevo\r" + kF3 + kBoxKey + "\x1b\x1bn", true},
-    {"F3 with errors", Entry::Editor, "        SUB  /X\r" + kF3 + kBoxKey + "\r\x1bn", true},
+    // After the assembly the text is read back: a box of its own where that fails.
+    {"F3 without errors", Entry::Editor, "; nuevo\r" + kF3 + kBoxKey + "\x1b" + kBoxKey + "\x1bn", true},
+    {"F3 with errors", Entry::Editor, "        SUB  /X\r" + kF3 + kBoxKey + "\r" + kBoxKey + "\x1bn", true},
     {"F1", Entry::Editor, kF1 + kBoxKey + "\x1bn", false},
     {"simulator load", Entry::MainLoop, "P\r" + kBoxKey + "S", true},
     {"simulator load within one second", Entry::MainLoop, "P\r" + kBoxKey + "S", true, true},

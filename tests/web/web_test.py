@@ -1083,6 +1083,24 @@ class SharedLink(PageTest):
 
 
 
+class GoingBack(PageTest):
+    def test_b_steps_back_and_f1_shows_the_keys(self):
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('LD   /X')
+        self.assemble_and_simulate('SUMA')
+        self.keys('A')
+        self.wait_for(lambda: re.search(r'A :\s+25 0031\s+Instrucciones :\s+1', register_line(self.rows())), 'the step')
+        self.keys('B')
+        self.wait_for(lambda: re.search(r'CP :\s+0 0000\s+A :\s+0 0000\s+Instrucciones :\s+0', register_line(self.rows())),
+                      'the step back')
+        self.keys(Keys.F1)
+        self.wait_text('TECLAS DEL SIMULADOR')
+        self.keys(Keys.ESCAPE)
+        self.wait_for(lambda: 'TECLAS DEL SIMULADOR' not in self.screen_text(), 'the help box to close')
+
+
 def main():
     global SITE, BASE_URL
     if len(sys.argv) < 2:
