@@ -2,6 +2,7 @@
 // next; the name prompt and the questions that lead to the editor or to another program.
 #include "app/main_loop.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "console/main_screen.h"
 #include "datapath/datapath_view.h"
 #include "editor/editor.h"
+#include "editor/rescue_offer.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -107,6 +109,16 @@ bool TakeTypedName(program::Program& p) {
   return true;
 }
 
+// The program's rescue, when it has one to offer; true when the student took it and
+// edited it.
+bool OfferRescueAtOpen(Session& s) {
+  std::optional<editor::TextBuffer> rescued =
+      editor::AskToLoadRescue(program::BaseName(s.program), program::SourceFileName(s.program));
+  if (!rescued) return false;
+  EditProgram(s, &*rescued);
+  return true;
+}
+
 // How a pass ends: with the name prompt, with the same program loaded afresh, or with the end
 // of the program.
 enum class Next { AskName, SameProgram, End };
@@ -145,6 +157,12 @@ Next Pass(Session& s) {
       case Answer::Another: return Next::AskName;
       case Answer::End: return Next::End;
     }
+  }
+  // A rescue newer than the source is offered before anything loads, assembled or not:
+  // taken, it goes to the editor as unsaved changes.
+  if (!edited && OfferRescueAtOpen(s)) {
+    console::DrawMainScreen();
+    edited = true;
   }
   toolkit::CheckIo(program::CheckAssembled(s.program));
   if (flags.IsAssembled) {
@@ -200,9 +218,11 @@ Answer AskNotAssembled() {
   return Ask(kAnotherAfterNotAssembled, 11) ? Answer::Another : Answer::End;
 }
 
-void EditProgram(Session& s) {
+void EditProgram(Session& s) { EditProgram(s, nullptr); }
+
+void EditProgram(Session& s, editor::TextBuffer* rescued) {
   program::ReleaseAllDynamicMemory();
-  editor::RunEditor(s.program);
+  editor::RunEditor(s.program, rescued);
   platform::ClearScreen();
 }
 

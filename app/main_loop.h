@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/session.h"
+#include "editor/text_buffer.h"
 #include "program/program.h"
 
 namespace app {
@@ -19,6 +20,8 @@ Answer AskFileName(program::Program& p);
 Answer AskNotAssembled();
 // Releases all dynamic memory, runs the editor, then takes back the screen.
 void EditProgram(Session& s);
+// The same, the editor starting from a rescued text as unsaved changes.
+void EditProgram(Session& s, editor::TextBuffer* rescued);
 // The source file's name behind "Programa :" on row 25.
 void ShowProgramName(const program::Program& p);
 

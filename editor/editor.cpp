@@ -66,6 +66,15 @@ constexpr std::string_view kNotSaved = " No se ha salvado el archivo. El texto s
 constexpr std::string_view kNotPrinted = " No se ha impreso. El texto sigue en el editor. ";
 constexpr std::string_view kNotRead = " No se ha leído el archivo. El texto sigue en el editor. ";
 constexpr std::string_view kNotAssembled = " No se ha ensamblado. El texto sigue en el editor. ";
+// The ways out of a failed save that keep the text.
+constexpr std::string_view kSaveElsewhere = " O: otro nombre.  C: copia en la carpeta de estado. ";
+constexpr std::string_view kOtherNamePrompt = " Salvar con otro nombre (.TRK) :              ";
+constexpr std::string_view kNotSavedYet = " El texto sigue en el editor, sin salvar. ";
+constexpr std::string_view kSourceUnchanged = " El fuente no ha cambiado; el texto sigue en el editor. ";
+// Over the save question when the text has changes, and when no copy could be kept.
+constexpr std::string_view kUnsavedChanges = "  Hay cambios sin salvar: con n quedan en un fichero de rescate.  ";
+constexpr size_t kUnsavedChangesIndent = 17;
+constexpr std::string_view kPrinted = " Texto enviado a la impresora. ";
 
 std::string_view FailureCause(platform::IoResult code) {
   switch (code) {
@@ -190,6 +199,64 @@ void ShowLoadNotice(const Editor& e, const LoadReport& loaded, const std::string
   ShowNotice(e, lines);
 }
 
+// The save question over a text with changes: the same question, under a line of its own
+// that says what a no does with them. True for yes.
+bool AskSaveWithChanges() {
+  const std::string question = Joined({std::string(kUnsavedChangesIndent, ' '), kSaveQuestion});
+  toolkit::ShowMessageBox(12, 12, {kUnsavedChanges, question});
+  return toolkit::AskYesNo();
+}
+
+// The name for a save under another name, as the name prompt takes a program's: cut at its
+// first ".", at most 8 characters, and ".TRK"; "" when nothing was typed.
+std::string OtherSourceName() {
+  const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
+  toolkit::ShowMessageBox(12, 12, {kOtherNamePrompt});
+  std::string name = toolkit::ReadField(46, 13, 12, toolkit::FieldClass::NameChars);
+  saved.Restore();
+  name = name.substr(0, name.find('.'));
+  if (name.empty()) return {};
+  return name.substr(0, 8) + ".TRK";
+}
+
+// A result over the editor until a key: where the text went, or that it did not.
+void ShowWhereItWent(const std::vector<std::string_view>& lines) {
+  const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
+  const std::vector<std::string> text(lines.begin(), lines.end());
+  toolkit::ShowCentredBox(1, 79, kFirstTextRow, kLastTextRow, text);
+  TakeKey();
+  saved.Restore();
+  platform::NormalVideo();
+}
+
+void SaveUnderOtherName(const Editor& e) {
+  const std::string name = OtherSourceName();
+  if (name.empty()) return;
+  if (platform::ProbeFile(name).kind != platform::ProbeKind::Missing) {
+    const std::string exists = Joined({" Ya existe ", ShownName(name), ": no se ha tocado. "});
+    ShowWhereItWent({exists, kNotSavedYet, kPressAKey});
+    return;
+  }
+  platform::HoldTerminationSignals();
+  const platform::IoResult r = formats::WriteSourceLines(name, e.Text.Lines);
+  platform::ReleaseTerminationSignals();
+  if (r == platform::kIoOk) {
+    const std::string went = Joined({" Texto guardado en ", ShownName(name), ". "});
+    ShowWhereItWent({went, kSourceUnchanged, kPressAKey});
+  } else {
+    ShowWhereItWent({FailureCause(r), kNotSavedYet, kPressAKey});
+  }
+}
+
+void SaveInStateFolder(const Editor& e) {
+  if (KeepCopyInStateFolder(e.Text.Lines)) {
+    const std::string went = Joined({" ", ShownName(platform::LastRescuePath()), " "});
+    ShowWhereItWent({" Texto guardado en: ", went, kSourceUnchanged, kPressAKey});
+  } else {
+    ShowWhereItWent({" No se ha podido guardar en la carpeta de estado. ", kNotSavedYet, kPressAKey});
+  }
+}
+
 void CreateEmptySource(const std::string& name) {
   platform::TextWriter writer;
   toolkit::CheckIo(platform::CreateText(name, writer));
@@ -206,11 +273,18 @@ void RedrawEditor(const program::Program& p) {
 // The save question after Esc. True when the editor may end: the answer was no, or the
 // text was saved.
 bool AskSaveOnLeave(const program::Program& p, Editor& e) {
-  ShowOneLineBox(25, 13, kSaveQuestion);
-  if (!toolkit::AskYesNo()) return true;
+  if (!e.Text.Modified) {
+    ShowOneLineBox(25, 13, kSaveQuestion);
+    if (!toolkit::AskYesNo()) return true;
+  } else if (!AskSaveWithChanges()) {
+    // Nothing typed is lost on a no: the text stays as a numbered rescue, where any folder
+    // can take one (where none can, the no is still the student's answer).
+    KeepUnsavedCopy(e.Text.Lines);
+    return true;
+  }
   const platform::IoResult r = SaveText(p, e);
   if (r == platform::kIoOk) return true;
-  ShowFailureBox(r, Attempt::Save);
+  ShowSaveFailure(p, e, r);
   return false;
 }
 
@@ -266,11 +340,47 @@ void ShowFailureBox(platform::IoResult code, Attempt attempt) {
   platform::NormalVideo();
 }
 
+namespace {
+
+// Whether the file holds exactly the bytes a save of `lines` would write. A save of such a
+// text leaves the file alone, so its time (and so whether its image still belongs to it)
+// does not change; a file that cannot be read is simply written.
+bool FileHoldsLines(const std::string& name, const std::vector<std::string>& lines) {
+  size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  const platform::FileProbe probe = platform::ProbeFile(name);
+  if (probe.kind != platform::ProbeKind::Regular || probe.bytes != size) return false;
+  std::string bytes;
+  if (platform::ReadWholeFile(name, size + 1, bytes).outcome != platform::WholeRead::Ok) return false;
+  std::string wanted;
+  wanted.reserve(size);
+  for (const std::string& line : lines) wanted.append(line).append("\r\n");
+  return bytes == wanted;
+}
+
+}  // namespace
+
+void ShowSaveFailure(const program::Program&, const Editor& e, platform::IoResult code) {
+  const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
+  toolkit::ShowMessageBox(15, 12, {FailureCause(code), kNotSaved, kSaveElsewhere, kPressAKey});
+  uint8_t key = platform::ReadKey();
+  if (key == 0) {
+    platform::ReadKey();
+    key = 0;
+  }
+  saved.Restore();
+  platform::NormalVideo();
+  if (key == 'o' || key == 'O') SaveUnderOtherName(e);
+  if (key == 'c' || key == 'C') SaveInStateFolder(e);
+}
+
 platform::IoResult SaveText(const program::Program& p, Editor& e) {
   // A hang-up in the middle waits for the save to finish: either the file is whole and
   // nothing needs rescuing, or the rescue still has the text.
   platform::HoldTerminationSignals();
-  const platform::IoResult r = formats::WriteSourceLines(program::SourceFileName(p), e.Text.Lines);
+  const std::string name = program::SourceFileName(p);
+  const platform::IoResult r =
+      FileHoldsLines(name, e.Text.Lines) ? platform::kIoOk : formats::WriteSourceLines(name, e.Text.Lines);
   if (r == platform::kIoOk) MarkSaved(e);
   UpdateRescue(e);
   platform::ReleaseTerminationSignals();
@@ -294,7 +404,7 @@ void ShowErrorList(const program::Program& p, const std::vector<assembler::Error
 bool AssembleText(const program::Program& p, Editor& e) {
   const platform::IoResult saved = SaveText(p, e);
   if (saved != platform::kIoOk) {
-    ShowFailureBox(saved, Attempt::Save);
+    ShowSaveFailure(p, e, saved);
     return false;
   }
   const toolkit::ScreenSnapshot screen = toolkit::SaveScreen();
@@ -383,10 +493,11 @@ void EditorLoop(const program::Program& p, Editor& e) {
       case Command::Print:
         r = PrintText(e);
         if (r != platform::kIoOk) ShowFailureBox(r, Attempt::Print);
+        if (r == platform::kIoOk) ShowNotice(e, {std::string(kPrinted), std::string(kPressAKey)});
         break;
       case Command::Save:
         r = SaveText(p, e);
-        if (r != platform::kIoOk) ShowFailureBox(r, Attempt::Save);
+        if (r != platform::kIoOk) ShowSaveFailure(p, e, r);
         break;
       case Command::Assemble:
         if (AssembleText(p, e)) {
@@ -415,7 +526,9 @@ void EditorLoop(const program::Program& p, Editor& e) {
   }
 }
 
-void RunEditor(const program::Program& p, Editor& e) {
+void RunEditor(const program::Program& p, Editor& e) { RunEditor(p, e, nullptr); }
+
+void RunEditor(const program::Program& p, Editor& e, TextBuffer* rescued) {
   platform::SetRescueHook(nullptr);
   e = Editor{};
   program::RegisterRelease(ReleaseEditorText, &e);
@@ -427,7 +540,14 @@ void RunEditor(const program::Program& p, Editor& e) {
   DrawKeyLegend(p);
   LoadReport loaded;
   OpenView(e, source, &loaded);
-  if (OfferRescue(e, program::BaseName(p), source)) {
+  if (rescued != nullptr) {
+    // Taken when the program was opened: the text comes in as unsaved changes.
+    platform::HoldTerminationSignals();
+    e.Text = std::move(*rescued);
+    e.Text.Modified = true;
+    platform::ReleaseTerminationSignals();
+    UpdateRescue(e);
+  } else if (OfferRescue(e, program::BaseName(p), source)) {
     UpdateRescue(e);
   } else {
     ShowLoadNotice(e, loaded, source);
@@ -445,6 +565,11 @@ void RunEditor(const program::Program& p, Editor& e) {
 void RunEditor(const program::Program& p) {
   Editor e;
   RunEditor(p, e);
+}
+
+void RunEditor(const program::Program& p, TextBuffer* rescued) {
+  Editor e;
+  RunEditor(p, e, rescued);
 }
 
 }  // namespace editor

@@ -14,8 +14,12 @@ namespace editor {
 // Edits the source file of `p` in `e` until the user leaves; the text is given up afterwards.
 // Creates the file empty first when SourceExists is false.
 void RunEditor(const program::Program& p, Editor& e);
+// The same, starting from `rescued` (when given) as unsaved changes instead of offering
+// the program's rescues: the text the student took when the program was opened.
+void RunEditor(const program::Program& p, Editor& e, TextBuffer* rescued);
 // The same in an editor of its own.
 void RunEditor(const program::Program& p);
+void RunEditor(const program::Program& p, TextBuffer* rescued);
 
 void DrawEditorFrame();
 void DrawKeyLegend(const program::Program& p);
@@ -42,5 +46,9 @@ enum class Attempt { Save, Print, Read, Assemble };
 // The box for a save, print or read that failed: what happened (never "FATAL": the program
 // goes on), that the text is still in the editor, a key, and the screen as it was.
 void ShowFailureBox(platform::IoResult code, Attempt attempt);
+// The box for a failed save, with the ways out that keep the text: O saves it under another
+// name beside the source, C as a copy in the state folder; each says where it went. Any other
+// key goes back to the editor.
+void ShowSaveFailure(const program::Program& p, const Editor& e, platform::IoResult code);
 
 }  // namespace editor

@@ -163,15 +163,40 @@ void TabAlign(Editor& e) {
   if (line != old) RecordChange(e, s.CurrentLineNo - 1, 1, {std::move(old)}, before);
 }
 
+namespace {
+
+// Whether a character typed now continues the word of the last change: it was typed on
+// this line, the cursor has not moved since, and neither a blank nor another change ended it.
+bool ContinuesWord(const Editor& e) {
+  const History& h = e.Past;
+  if (!h.WordOpen || h.Done == 0 || h.Done != h.Changes.size() || h.SavedAt == h.Done) return false;
+  const EditorState& after = h.Changes.back().After;
+  const EditorState& now = e.State;
+  return after.CurrentLineNo == now.CurrentLineNo && after.CursorColumn == now.CursorColumn &&
+         after.TopLine == now.TopLine && after.CursorRow == now.CursorRow;
+}
+
+}  // namespace
+
 void InsertChar(Editor& e, uint8_t ch) {
   std::string& line = CurrentLine(e);
   if (line.size() >= kLineLimit) return;
+  const bool joins = ContinuesWord(e);
   const EditorState before = e.State;
   std::string old = line;
   line.insert(static_cast<size_t>(e.State.CursorColumn - 2), 1, static_cast<char>(ch));
   CursorRight(e);
-  RecordChange(e, e.State.CurrentLineNo - 1, 1, {std::move(old)}, before);
+  if (joins) {
+    // One step takes back the whole word: the change keeps the line as it was before it.
+    e.Past.Changes.back().After = e.State;
+  } else {
+    RecordChange(e, e.State.CurrentLineNo - 1, 1, {std::move(old)}, before);
+  }
+  // A blank ends the word it follows; a full line ends it too, as a line end would.
+  e.Past.WordOpen = ch != ' ' && CurrentLine(e).size() < kLineLimit;
 }
+
+void CloseWord(Editor& e) { e.Past.WordOpen = false; }
 
 void Backspace(Editor& e) {
   EditorState& s = e.State;
@@ -246,6 +271,7 @@ void RecordChange(Editor& e, size_t first, size_t count, std::vector<std::string
   if (h.SavedAt != History::kNever && h.SavedAt > h.Done) h.SavedAt = History::kNever;
   h.Changes.push_back(Change{first, count, std::move(old), before, e.State});
   ++h.Done;
+  h.WordOpen = false;
   e.Text.Modified = h.Done != h.SavedAt;
 }
 
@@ -267,6 +293,7 @@ void SwapLines(TextBuffer& text, Change& c) {
 
 bool Undo(Editor& e) {
   History& h = e.Past;
+  h.WordOpen = false;
   if (h.Done == 0) return false;
   Change& c = h.Changes[--h.Done];
   SwapLines(e.Text, c);
@@ -277,6 +304,7 @@ bool Undo(Editor& e) {
 
 bool Redo(Editor& e) {
   History& h = e.Past;
+  h.WordOpen = false;
   if (h.Done == h.Changes.size()) return false;
   Change& c = h.Changes[h.Done++];
   SwapLines(e.Text, c);
@@ -291,11 +319,14 @@ void StartHistory(Editor& e) {
 }
 
 void MarkSaved(Editor& e) {
+  e.Past.WordOpen = false;
   e.Past.SavedAt = e.Past.Done;
   e.Text.Modified = false;
 }
 
 Command DispatchKey(Editor& e, uint8_t key, bool extended) {
+  // Only typing goes on with a word; every other key ends it.
+  if (extended || !InEditChars(key)) CloseWord(e);
   if (!extended) {
     switch (key) {
       case platform::kKeyBackspace: Backspace(e); break;

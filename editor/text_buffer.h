@@ -59,6 +59,8 @@ struct History {
   std::vector<Change> Changes;
   size_t Done = 0;
   size_t SavedAt = 0;  // the value of Done whose text is the file's; kNever when none is
+  // The last change is a word still being typed: the next typed character joins it.
+  bool WordOpen = false;
 };
 
 // What the key operations work on.
@@ -111,6 +113,9 @@ void DeleteLine(Editor& e);
 void SplitLine(Editor& e);
 void InsertChar(Editor& e, uint8_t ch);
 void InsertLineAfter(Editor& e, std::string text);
+
+// Ends the word being typed, so that the next change is a step of its own.
+void CloseWord(Editor& e);
 
 // Keeps a change just made as one step of the history: lines first .. first + count - 1 now
 // stand where `old` stood, and `before` was the cursor then. Drops what was undone before it.

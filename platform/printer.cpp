@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/cp437.h"
+
 namespace platform {
 namespace {
 
@@ -102,9 +104,11 @@ bool SaysNoPrinter(const std::string& messages) {
 IoResult PrintLines(const std::vector<std::string>& lines) {
   // A print job is one operation for the fault plans of tests.
   if (DeviceOperationFails()) return kIoPrinterFailure;
+  // A current spooler takes plain text as UTF-8: the code page's letters go as their
+  // characters, so that an accent prints as itself.
   std::string text;
   for (const std::string& line : lines) {
-    text += line;
+    text += Utf8FromCp437(line);
     text += "\r\n";
   }
   int textPipe[2], messagePipe[2];

@@ -15,7 +15,7 @@ constexpr IoResult kIoNoPrinter = 159;
 // the way. Both are shown with the device message where a failure is fatal.
 constexpr IoResult kIoPrinterFailure = 160;
 
-// Sends the lines, each followed by CR LF and otherwise exactly as given, as one job to
+// Sends the lines (code page 437), each as UTF-8 followed by CR LF, as one job to
 // the default printer: `lp` (or `lpr` where there is no lp) is started directly, without a
 // shell, with the text on its standard input; its own output never reaches the terminal.
 // 0 when the spooler accepted the job, kIoNoPrinter when there is no printer to print on,

@@ -33,6 +33,8 @@ struct RescuePlan {
   char inState[PATH_MAX] = {};
   char stateFolders[kMostFolders][PATH_MAX] = {};
   int stateFolderCount = 0;
+  char owner[PATH_MAX + 2] = {};  // the absolute path of `beside`, a line for the owner file
+  size_t ownerLength = 0;
   char name[PATH_MAX + 8] = {};  // the candidate being tried
   char last[PATH_MAX + 8] = {};  // the file last written
   bool prepared = false;
@@ -48,6 +50,10 @@ struct HeldSignals {
 HeldSignals gHeld;
 
 constexpr const char* kReportedStamp = ".avisados";
+// Beside a rescue in the state folder, the source it belongs to: the rescue's name and this.
+constexpr const char* kOwnerSuffix = ".fuente";
+// In the state folder, the rescues whose offer was answered: one line each, time and path.
+constexpr const char* kAnsweredFile = ".respondidos";
 
 bool WriteBytes(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -133,6 +139,27 @@ void CopyInto(char* to, size_t room, const std::string& from) {
   std::memcpy(to, from.c_str(), from.size() + 1);
 }
 
+// Names the source a state-folder rescue belongs to, in a small file beside it; a rescue
+// without it is still kept and listed.
+void WriteOwnerOf(const char* rescue) {
+  char ownerName[PATH_MAX + 16];
+  const size_t length = std::strlen(rescue), suffix = std::strlen(kOwnerSuffix);
+  if (gPlan.ownerLength == 0 || length + suffix + 1 > sizeof ownerName) return;
+  std::memcpy(ownerName, rescue, length);
+  std::memcpy(ownerName + length, kOwnerSuffix, suffix + 1);
+  int fd;
+  do {
+    fd = ::open(ownerName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  if (!WriteBytes(fd, gPlan.owner, gPlan.ownerLength)) {
+    ::close(fd);
+    ::unlink(ownerName);
+    return;
+  }
+  ::close(fd);
+}
+
 enum class Attempt { Written, FolderRefused };
 
 // The first free rescue name of `base`. An existing file, or a link, of a name is left
@@ -187,6 +214,16 @@ std::vector<std::string> StateFolderChain() {
   return chain;
 }
 
+// The path from the root: a relative one is taken from the current folder.
+std::string AbsoluteOf(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char here[PATH_MAX];
+  if (::getcwd(here, sizeof here) == nullptr) return path;
+  std::string folder = here;
+  if (folder != "/") folder += '/';
+  return path.rfind("./", 0) == 0 ? folder + path.substr(2) : folder + path;
+}
+
 std::string FilePart(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -228,7 +265,19 @@ void PrepareRescue(const std::string& base) {
     }
     CopyInto(gPlan.inState, sizeof gPlan.inState, chain.back() + "/" + FilePart(base));
   }
+  const std::string owner = AbsoluteOf(base) + "\n";
+  CopyInto(gPlan.owner, sizeof gPlan.owner, owner);
+  gPlan.ownerLength = std::strlen(gPlan.owner);
   gPlan.prepared = true;
+}
+
+bool WriteStateRescue(const std::vector<std::string>& lines) {
+  if (!gPlan.prepared || gPlan.inState[0] == '\0') return false;
+  gPlan.last[0] = '\0';
+  for (int i = 0; i < gPlan.stateFolderCount; ++i) ::mkdir(gPlan.stateFolders[i], 0700);
+  if (WriteIntoFirstFree(gPlan.inState, 0600, lines) != Attempt::Written) return false;
+  WriteOwnerOf(gPlan.last);
+  return true;
 }
 
 bool WriteRescue(const std::vector<std::string>& lines) {
@@ -237,7 +286,9 @@ bool WriteRescue(const std::vector<std::string>& lines) {
   if (WriteIntoFirstFree(gPlan.beside, 0666, lines) == Attempt::Written) return true;
   if (gPlan.inState[0] == '\0') return false;
   for (int i = 0; i < gPlan.stateFolderCount; ++i) ::mkdir(gPlan.stateFolders[i], 0700);
-  return WriteIntoFirstFree(gPlan.inState, 0600, lines) == Attempt::Written;
+  if (WriteIntoFirstFree(gPlan.inState, 0600, lines) != Attempt::Written) return false;
+  WriteOwnerOf(gPlan.last);
+  return true;
 }
 
 std::string LastRescuePath() { return gPlan.last; }
@@ -256,6 +307,71 @@ std::vector<RescueFile> RescuesOf(const std::string& base) {
   std::vector<RescueFile> files;
   for (auto& f : found) files.push_back(std::move(f.first));
   return files;
+}
+
+std::string RescueOwner(const std::string& rescuePath) {
+  std::string bytes;
+  const int fd = ::open((rescuePath + kOwnerSuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[PATH_MAX + 2];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && bytes.size() <= PATH_MAX) bytes.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  if (bytes.empty() || bytes.back() != '\n') return {};
+  bytes.pop_back();
+  return bytes;
+}
+
+std::vector<RescueFile> RescuesFor(const std::string& base) {
+  std::vector<RescueFile> files = RescuesOf(base);
+  const std::string folder = StateFolder();
+  if (!folder.empty()) {
+    const std::string owner = AbsoluteOf(base);
+    for (RescueFile& f : RescuesOf(folder + "/" + FilePart(base))) {
+      if (RescueOwner(f.path) == owner) files.push_back(std::move(f));
+    }
+  }
+  std::stable_sort(files.begin(), files.end(),
+                   [](const RescueFile& a, const RescueFile& b) { return a.modified > b.modified; });
+  return files;
+}
+
+namespace {
+
+std::string AnsweredLine(const RescueFile& f) { return std::to_string(f.modified) + " " + AbsoluteOf(f.path) + "\n"; }
+
+}  // namespace
+
+bool RescueAnswered(const RescueFile& f) {
+  const std::string folder = StateFolder();
+  if (folder.empty()) return false;
+  const int fd = ::open((folder + "/" + kAnsweredFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  const std::string line = AnsweredLine(f);
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) break;
+    if (bytes.compare(at, end + 1 - at, line) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+void MarkRescueAnswered(const RescueFile& f) {
+  const std::vector<std::string> chain = StateFolderChain();
+  if (chain.empty() || RescueAnswered(f)) return;
+  for (const std::string& folder : chain) ::mkdir(folder.c_str(), 0700);
+  const int fd = ::open((chain.back() + "/" + kAnsweredFile).c_str(),
+                        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const std::string line = AnsweredLine(f);
+  (void)WriteBytes(fd, line.data(), line.size());
+  ::close(fd);
 }
 
 std::vector<std::string> UnreportedStateRescues() {

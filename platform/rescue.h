@@ -39,6 +39,22 @@ struct RescueFile {
 // first (by modification time; a higher number first when the times are equal).
 std::vector<RescueFile> RescuesOf(const std::string& base);
 
+// The rescues of the program `base` wherever they lie: beside the source, and those of the
+// state folder written for this same source (by its absolute path); newest first.
+std::vector<RescueFile> RescuesFor(const std::string& base);
+// The source (absolute, without extension) a rescue in the state folder was written for;
+// "" when it does not say.
+std::string RescueOwner(const std::string& rescuePath);
+
+// Whether the student has answered an offer of this rescue (taken or declined it); an
+// answered rescue is kept but not offered again. The record lives in the state folder.
+bool RescueAnswered(const RescueFile& f);
+void MarkRescueAnswered(const RescueFile& f);
+
+// Writes the lines as a rescue of the program prepared last, in the state folder only (for
+// a text that its own folder refused). True when written; LastRescuePath says where.
+bool WriteStateRescue(const std::vector<std::string>& lines);
+
 // Rescues in the state folder that no start has named yet, oldest first; and the mark
 // that they have now been named.
 std::vector<std::string> UnreportedStateRescues();

@@ -306,6 +306,13 @@
       return;
     }
     var altGraph = e.getModifierState && e.getModifierState('AltGraph');
+    // Ctrl-Z and Ctrl-Y are the editor's undo and redo, as in the terminal.
+    var undoKey = { z: 26, y: 25 }[String(e.key).toLowerCase()];
+    if (e.ctrlKey && !e.metaKey && !e.altKey && !altGraph && undoKey !== undefined) {
+      e.preventDefault();
+      pushKeys([undoKey], e.timeStamp);
+      return;
+    }
     // Browser shortcuts (copy, paste, reload, closing the tab) stay the browser's.
     if ((e.ctrlKey || e.metaKey || e.altKey) && !altGraph) return;
     var afterEscape = s.lastKeyWasEscape;

@@ -136,7 +136,9 @@ TEST_F(EditorE2E, NewProgramTypedAssembledFixedAndSimulated) {
   // Leave: the question, and Del reads as S.
   Type("; fin ");
   Press(e2e::Key::Esc);
-  ASSERT_TRUE(Row(14, "│  ¿ Salvar el archivo. ? (s/n)  │")) << e2e::ScreenText(s);
+  // Over changes, a line of its own says what a no would do with them.
+  ASSERT_TRUE(Row(13, "│  Hay cambios sin salvar: con n quedan en un fichero de rescate.  │")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(14, "¿ Salvar el archivo. ? (s/n)")) << e2e::ScreenText(s);
   Press(e2e::Key::Del);
   // Saved after the assembly: its object image no longer belongs to the text, so the
   // program is not assembled until F3 runs again.

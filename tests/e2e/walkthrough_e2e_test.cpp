@@ -314,14 +314,18 @@ TEST_F(ReadOnlyFolder, CanBeSimulatedAndRefusesSavesKeepingTheText) {
 
   Type("E");
   ASSERT_TRUE(Row(2, "│; SUMA.TRK - suma de dos números")) << e2e::ScreenText(s);
+  // An unchanged text has nothing to write: F2 leaves the file, and the folder, alone.
+  Press(e2e::Key::F2);
+  ASSERT_TRUE(e2e::WaitForKeysRead(s));
+  EXPECT_EQ(e2e::ScreenText(s).find("*** ERROR"), std::string::npos) << e2e::ScreenText(s);
+  Type("x");
+  ASSERT_TRUE(Row(2, "│x; SUMA.TRK - suma de dos números")) << e2e::ScreenText(s);
   Press(e2e::Key::F2);
   ASSERT_TRUE(Row(13, "│ *** ERROR *** : Acceso a fichero denegado. ")) << e2e::ScreenText(s);
   ASSERT_TRUE(Row(14, "│ No se ha salvado el archivo. El texto sigue en el editor. │")) << e2e::ScreenText(s);
   Type("k");  // closes the box
   ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::RowText(s, 13).find("*** ERROR") == std::string::npos; }))
       << e2e::ScreenText(s);
-  Type("x");
-  ASSERT_TRUE(Row(2, "│x; SUMA.TRK - suma de dos números")) << e2e::ScreenText(s);
   EXPECT_NE(e2e::RowText(s, 4).find("│        LD   /X"), std::string::npos) << e2e::ScreenText(s);
 
   // F3 saves first: refused the same way, and nothing is assembled.

@@ -69,9 +69,12 @@ TEST_F(WorkKept, TwoThenThreeHangUpsEachKeepTheirText) {
   HangUp();
   EXPECT_EQ(File("P.SAV"), "uno original\r\n");
 
-  // The second: the rescue is offered and loaded, more is typed, hang-up again.
+  // The second: the rescue is offered as the program opens, before any other question,
+  // and loaded; more is typed, hang-up again.
   Restart();
-  OpenUnassembled();
+  Start();
+  Greeted();
+  Name("P");
   ASSERT_TRUE(e2e::WaitForText(S(), 11, "P.SAV.")) << e2e::ScreenText(S());
   ASSERT_TRUE(e2e::WaitFor(S(), [&] { return e2e::ScreenText(S()).find("¿ Desea cargar el texto rescatado (s/n) ?") != std::string::npos; }));
   e2e::SendText(S(), "s");
@@ -82,12 +85,17 @@ TEST_F(WorkKept, TwoThenThreeHangUpsEachKeepTheirText) {
   EXPECT_EQ(File("P.SAV"), "uno original\r\n");
   EXPECT_EQ(File("P.SA1"), "dos uno original\r\n");
 
-  // The third: the offer is declined, the source is edited, hang-up once more.
+  // The third: the rescue taken last time is not offered again, the newer one is; declined,
+  // it is kept, and the editor opens on the source without offering it once more.
   Restart();
-  OpenUnassembled();
-  ASSERT_TRUE(e2e::WaitFor(S(), [&] { return e2e::ScreenText(S()).find("P.SA1 (el más reciente de 2).") != std::string::npos; }))
+  Start();
+  Greeted();
+  Name("P");
+  ASSERT_TRUE(e2e::WaitFor(S(), [&] { return e2e::ScreenText(S()).find("  P.SA1.  ") != std::string::npos; }))
       << e2e::ScreenText(S());
   e2e::SendText(S(), "n");
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "s");
   ASSERT_TRUE(Row(2, "│original")) << e2e::ScreenText(S());
   e2e::SendText(S(), "tres ");
   ASSERT_TRUE(Row(2, "│tres original"));
@@ -96,7 +104,7 @@ TEST_F(WorkKept, TwoThenThreeHangUpsEachKeepTheirText) {
   EXPECT_EQ(File("P.SA1"), "dos uno original\r\n");
   EXPECT_EQ(File("P.SA2"), "tres original\r\n");
   EXPECT_EQ(File("P.TRK"), "original\r\n");
-  EXPECT_FALSE(Exists(".tarkino-state"));
+  EXPECT_FALSE(Exists(".tarkino-state/tarkino/P.SAV")) << "the state folder keeps only the record of the answers";
 }
 
 // Where no rescue name is left beside the source, the state folder takes the text and the

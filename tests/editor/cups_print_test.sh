@@ -100,7 +100,8 @@ kept=$(printf '%077d' 0 | tr 0 x)
 write_source() {
   printf 'uno\r\n  dos  \rtres\n\202\244 e\r\n%s\r\n\r\nfin' "$long" > "$T/work/P.TRK"
 }
-printf 'uno\r\n  dos  \r\ntres\r\n\202\244 e\r\n%s\r\n\r\nfin\r\n' "$kept" > "$T/expected"
+# The job is UTF-8: é and ñ as their characters.
+printf 'uno\r\n  dos  \r\ntres\r\n\303\251\303\261 e\r\n%s\r\n\r\nfin\r\n' "$kept" > "$T/expected"
 
 run_probe() {  # PATH for the spooler lookup, expected answer
   (cd "$T/work" && PATH="$1" "$probe" P) > "$T/probe.out" || fail "the probe failed"

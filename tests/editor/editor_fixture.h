@@ -2,6 +2,10 @@
 // program state, and a headless console that keeps a picture of the screen at every key read.
 #pragma once
 
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +17,7 @@
 #include "assembler/assembler.h"
 #include "editor/editor.h"
 #include "platform/console.h"
+#include "platform/rescue.h"
 #include "platform/cp437.h"
 #include "platform/fault_plan.h"
 #include "platform/files.h"
@@ -111,6 +116,10 @@ inline std::vector<std::string> OtherFiles(const std::filesystem::path& dir,
     const std::string name = entry.path().filename().string();
     bool known = false;
     for (const std::string& e : expected) known = known || e == name;
+    // A no to the save question over changes keeps them as a rescue: a copy, not a stray.
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    known = known || ext == ".SAV" || (ext.size() == 4 && ext[1] == 'S' && std::isdigit(static_cast<unsigned char>(ext[3])));
     if (!known) others.push_back(name);
   }
   return others;
@@ -130,11 +139,18 @@ class EditorFixture : public ::testing::Test {
     gProgram = program::Program{};
     gProgram.ProgramName = "P";
     gProgram.flags.SourceExists = true;
-    }
+    // Rescue records and copies of a test never reach the user's own state folder.
+    if (const char* old = std::getenv("XDG_STATE_HOME")) savedStateHome = old;
+    setenv("XDG_STATE_HOME", stateDir.path.c_str(), 1);
+    // As RunEditor does, for the tests that run the editor's loop alone.
+    platform::PrepareRescue("P");
+  }
   void TearDown() override {
     platform::ClearFaults();
     platform::SetRescueHook(nullptr);
     std::filesystem::current_path(previousDir);
+    if (savedStateHome) setenv("XDG_STATE_HOME", savedStateHome->c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
   }
   std::string File(const std::string& name) const { return testing_support::ReadBytes(dir.path / name); }
   void Put(const std::string& name, const std::string& bytes) const {
@@ -151,8 +167,9 @@ class EditorFixture : public ::testing::Test {
     return e;
   }
 
-  testing_support::ScratchDir dir;
+  testing_support::ScratchDir dir, stateDir;
   std::filesystem::path previousDir;
+  std::optional<std::string> savedStateHome;
 };
 
 }  // namespace editor_test

@@ -73,7 +73,8 @@ std::vector<std::string> FailureBox(const Picture& p) {
 }
 
 std::vector<std::string> NotSavedBox(const std::string& cause) {
-  return {cause, "No se ha salvado el archivo. El texto sigue en el editor.", "Pulse una tecla para continuar."};
+  return {cause, "No se ha salvado el archivo. El texto sigue en el editor.",
+          "O: otro nombre.  C: copia en la carpeta de estado.", "Pulse una tecla para continuar."};
 }
 
 TEST_F(EditorScreen, NewProgramGetsAnEmptyFileAndTheFullScreen) {
@@ -165,7 +166,8 @@ TEST_F(EditorScreen, F2SavesEveryLineWithCrLfAndEscNoKeepsThatSave) {
   EXPECT_EQ(File("P.TRK"), "        DATA 1\r\n        LD\r\n\r\n\r\n");
   EXPECT_EQ(File("P.OBJ"), std::string(1024, 'o')) << "saving leaves the assembled files";
   EXPECT_EQ(File("P.LNK"), "lnk");
-  EXPECT_TRUE(OtherFiles(dir.path, {"P.TRK", "P.OBJ", "P.LNK"}).empty());
+  EXPECT_EQ(File("P.SAV"), "        DATA 1\r\n        LD\r\n\r\nperdido\r\n") << "the no kept what was typed after F2";
+  EXPECT_TRUE(OtherFiles(dir.path, {"P.TRK", "P.OBJ", "P.LNK", "P.SAV"}).empty());
 }
 
 TEST_F(EditorScreen, SaveQuestionTakesOnlyItsAnswers) {
@@ -239,7 +241,7 @@ TEST_F(EditorScreen, AFailedSaveShowsItsBoxAndEditingGoesOn) {
       EXPECT_EQ(CountShowing(13, "FATAL"), 0) << "the editing goes on: nothing is fatal";
       const Picture& box = Pictures()[2];
       const std::vector<std::string> lines = FailureBox(box);
-      ASSERT_EQ(lines.size(), 3u);
+      ASSERT_EQ(lines.size(), 4u);
       if (k.message) {
         EXPECT_EQ(lines, NotSavedBox(k.message));
       }
@@ -643,7 +645,7 @@ TEST_F(EditorScreen, TerminationWithUnsavedChangesWritesTheRescueFile) {
        "nuevoviejo\r\n", 0},
       {"no changes", F(platform::scan::kDown) + "\t", "", nullptr, nullptr, 0},
       {"changes saved with F2", "abc" + kF2, "", nullptr, nullptr, 0},
-      {"changes given up on leaving", "abc" + kEsc + "n", "", nullptr, nullptr, 3},
+      {"changes given up on leaving", "abc" + kEsc + "n", "", "abcviejo\r\n", nullptr, 3},
       {"changes then the save question", "abc" + kEsc, "", "abcviejo\r\n", nullptr, 0},
   };
   ScopedStateHome state(dir / "state");
@@ -696,6 +698,8 @@ TEST_F(EditorScreen, OpeningAProgramWithRescuesOffersTheNewest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ScopedStateHome state(dir / c.name);
+    std::filesystem::remove(dir.path / "P.SA2");
     Put("P.TRK", "viejo\r\n");
     Put("P.SAV", "primero\r\n");
     Put("P.SA1", "segundo\r\n");

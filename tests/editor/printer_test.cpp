@@ -45,7 +45,7 @@ class Printer : public ::testing::Test {
   std::string savedPath;
 };
 
-TEST_F(Printer, TheLinesGoAsOneJobWithCrLf) {
+TEST_F(Printer, TheLinesGoAsOneUtf8JobWithCrLf) {
   Spooler("lp", 0);
   const struct {
     const char* name;
@@ -54,7 +54,7 @@ TEST_F(Printer, TheLinesGoAsOneJobWithCrLf) {
   } cases[] = {
       {"lines as stored", {"        LD   /X", "", "X       DATA 1  "}, "        LD   /X\r\n\r\nX       DATA 1  \r\n"},
       {"one empty line", {""}, "\r\n"},
-      {"code page 437 bytes unchanged", {"\x82\xA4\xA8\x7F"}, "\x82\xA4\xA8\x7F\r\n"},
+      {"code page 437 letters as UTF-8", {"a\xA4o \xA3 \x82\xA8\x7F"}, "año ú é¿⌂\r\n"},
       {"a long text", std::vector<std::string>(5000, std::string(77, 'w')),
        [] {
          std::string s;

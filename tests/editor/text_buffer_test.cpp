@@ -579,12 +579,57 @@ TEST_F(TextBuffer, UndoOfDelBringsTheLineBackWhereItWas) {
 
 TEST_F(TextBuffer, ANewChangeAfterUndoDropsWhatWasUndone) {
   Editor e = Make({"ab"}, 1, 1, 4);
-  Press(e, Typed("cd") + std::vector<Key>{kUndo} + Typed("x") + std::vector<Key>{kRedo});
-  EXPECT_EQ(e.Text.Lines, std::vector<std::string>{"abcx"});
+  Press(e, Typed("c d") + std::vector<Key>{kUndo} + Typed("x") + std::vector<Key>{kRedo});
+  EXPECT_EQ(e.Text.Lines, std::vector<std::string>{"abc x"});
   Press(e, {kUndo, kUndo});
   EXPECT_EQ(e.Text.Lines, std::vector<std::string>{"ab"});
   Press(e, {kRedo, kRedo, kRedo});
-  EXPECT_EQ(e.Text.Lines, std::vector<std::string>{"abcx"});
+  EXPECT_EQ(e.Text.Lines, std::vector<std::string>{"abc x"});
+}
+
+// A typed word (up to and with the blank after it) is one step; what ends a word: a blank,
+// a cursor key, any other change, a save, a full line.
+TEST_F(TextBuffer, UndoTakesBackATypedWordAtATime) {
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    std::vector<std::vector<std::string>> undone;  // the text after each Ctrl-Z in turn
+  };
+  const std::vector<Case> cases = {
+      {"words and blanks", Typed("LD /N"), {{"LD "}, {""}}},
+      {"two blanks", Typed("a  b"), {{"a  "}, {"a "}, {""}}},
+      {"a cursor key", Typed("ab") + std::vector<Key>{X(scan::kLeft)} + Typed("c"), {{"ab"}, {""}}},
+      {"Backspace", Typed("abc") + std::vector<Key>{C(8)} + Typed("d"), {{"ab"}, {"abc"}, {""}}},
+      {"Enter", Typed("ab") + std::vector<Key>{C(13)} + Typed("cd"), {{"ab", ""}, {"ab"}, {""}}},
+      {"a full line", Typed(std::string(77, 'w')) + Typed("x"), {{""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor e = Make({""});
+    Press(e, c.keys);
+    const std::vector<std::string> typed = e.Text.Lines;
+    for (const auto& want : c.undone) {
+      Press(e, {kUndo});
+      EXPECT_EQ(e.Text.Lines, want);
+      ExpectConsistent(e, c.name);
+    }
+    EXPECT_FALSE(editor::Undo(e)) << "no step left";
+    EXPECT_FALSE(e.Text.Modified);
+    for (size_t i = c.undone.size() - 1; i-- > 0;) {
+      Press(e, {kRedo});
+      EXPECT_EQ(e.Text.Lines, c.undone[i]) << "redo brings back the same step";
+    }
+    Press(e, {kRedo});
+    EXPECT_EQ(e.Text.Lines, typed);
+  }
+  // A save ends the word: undo then goes back to the saved text, not before it.
+  Editor e = Make({""});
+  Press(e, Typed("ab"));
+  editor::MarkSaved(e);
+  Press(e, Typed("c"));
+  Press(e, {kUndo});
+  EXPECT_EQ(e.Text.Lines, std::vector<std::string>{"ab"});
+  EXPECT_FALSE(e.Text.Modified);
 }
 
 // Modified says whether the text differs from the file, through saves, undo and redo.
@@ -658,6 +703,9 @@ TEST_F(TextBuffer, UndoAndRedoRetraceEveryChange) {
       }
       if (e.Past.Done != done) {
         before.push_back(std::move(now));
+        afterLast = Snapshot{e.Text.Lines, e.State};
+      } else if (e.Text.Lines != now.lines) {
+        ASSERT_TRUE(!k.extended && k.code >= 32) << "only typing joins the step before it";
         afterLast = Snapshot{e.Text.Lines, e.State};
       } else {
         ASSERT_EQ(e.Text.Lines, now.lines) << "a change that left no step";

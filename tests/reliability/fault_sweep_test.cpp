@@ -82,6 +82,11 @@ const Scenario kScenarios[] = {
     {"F3 without errors", Entry::Editor, "; nuevo\r" + kF3 + kBoxKey + "\x1b" + kBoxKey + "\x1bn", true},
     {"F3 with errors", Entry::Editor, "        SUB  /X\r" + kF3 + kBoxKey + "\r" + kBoxKey + "\x1bn", true},
     {"F1", Entry::Editor, kF1 + kBoxKey + "\x1bn", false},
+    // A no to the save question over changes keeps them as a rescue, beside the source.
+    {"no on leaving keeps a copy", Entry::Editor, "; nuevo\r" + kF2 + kBoxKey + "; mas\r\x1bn", false},
+    // After a failed save, the text under another name: O, the name, and the key for the
+    // box that says where it went. Without a fault the same keys are typed into the text.
+    {"failed save to another name", Entry::Editor, "; nuevo\r" + kF2 + "OQ\r" + kBoxKey + "\x1bn", false},
     {"simulator load", Entry::MainLoop, "P\r" + kBoxKey + "S", true},
     {"simulator load within one second", Entry::MainLoop, "P\r" + kBoxKey + "S", true, true},
 };
@@ -208,13 +213,30 @@ struct Files {
 
 Files Snapshot(const fs::path& dir) { return {Contents(dir / "P.TRK"), Contents(dir / "P.OBJ"), Contents(dir / "P.LNK")}; }
 
+// The copies a command may leave of the editor's text: rescues and a save under another name.
+bool IsCopyOfTheText(const std::string& name) {
+  return name == "Q.TRK" || name == "P.SAV" || (name.size() == 5 && name.rfind("P.S", 0) == 0);
+}
+
+// Files beside the program's three that are not copies of the text.
 std::vector<std::string> Strays(const fs::path& dir) {
   static const std::set<std::string> known = {"P.TRK", "P.OBJ", "P.LNK"};
   std::vector<std::string> strays;
   for (const auto& e : fs::directory_iterator(dir)) {
-    if (!known.count(e.path().filename().string())) strays.push_back(e.path().filename().string());
+    const std::string name = e.path().filename().string();
+    if (!known.count(name) && !IsCopyOfTheText(name)) strays.push_back(name);
   }
   return strays;
+}
+
+// The copies of the text, name and contents.
+std::vector<std::pair<std::string, std::string>> Copies(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> copies;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (IsCopyOfTheText(name)) copies.emplace_back(name, testing_support::ReadBytes(e.path()));
+  }
+  return copies;
 }
 
 std::string Describe(const std::optional<std::string>& f) {
@@ -284,6 +306,10 @@ TEST_P(FaultSweep, OneBoxAndTheOldOrNewSourceWhole) {
   if (sc.keys.rfind(kF1, 0) == 0) {
     EXPECT_EQ(testing_support::ReadBytes(bin.path / "job"), CrLf(kOldProgram)) << "the job went to the spooler";
   }
+  // A copy is whole when it is a text the editor held: the new one, or one of the clean run.
+  std::set<std::string> wholeCopies;
+  if (after.source) wholeCopies.insert(*after.source);
+  for (const auto& [name, bytes] : Copies(dir.path)) wholeCopies.insert(bytes);
   const uint64_t operations = clean.report.operations;
   ASSERT_GT(operations, 2u);
   // A link map that pass 1 wrote whole for the new text may stay when a later step fails
@@ -319,6 +345,16 @@ TEST_P(FaultSweep, OneBoxAndTheOldOrNewSourceWhole) {
         const bool sourceWhole = now.source == before.source || now.source == after.source;
         if (!sourceWhole) ++gTotals.sourcesLost;
         EXPECT_TRUE(sourceWhole) << "the source is neither the old text nor the new one: " << Describe(now.source);
+        for (const auto& [name, bytes] : Copies(dir.path)) {
+          // A text the editor held: one of the clean run's, or the new text with what the keys
+          // after a box typed into it, its last line ended.
+          const std::string first = after.source ? after.source->substr(0, after.source->find('\n') + 1) : "";
+          const bool whole = wholeCopies.count(bytes) > 0 ||
+                             (!first.empty() && bytes.rfind(first, 0) == 0 && bytes.size() >= 2 &&
+                              bytes.compare(bytes.size() - 2, 2, "\r\n") == 0);
+          if (!whole) ++gTotals.partialDerived;
+          EXPECT_TRUE(whole) << name << " is no whole copy of the text: " << Describe(bytes);
+        }
         for (const auto& [was, is, name] : {std::tuple{&before.object, &now.object, "P.OBJ"},
                                             std::tuple{&before.link, &now.link, "P.LNK"}}) {
           const auto& done = std::string(name) == "P.OBJ" ? after.object : after.link;
@@ -372,6 +408,8 @@ TEST(FaultSweepAfterwards, TheNextStartOpensTheProgramAfterAFailedAssembly) {
     ASSERT_EQ(AssembleProgram("P"), platform::kIoOk);
     const Outcome failed = RunScenario(assemble, {failAt, platform::FaultKind::ShortWrite, 0, false});
     if (!failed.report.triggered) break;
+    // The copy the no on leaving kept would be offered first; this start is about the image.
+    for (const auto& [name, bytes] : Copies(dir.path)) fs::remove(dir.path / name);
     const Outcome next = RunScenario(nextStart, {});
     EXPECT_EQ(next.exitCode, 0);
     EXPECT_EQ(next.report.boxes, 0) << "P.OBJ " << Describe(Contents(dir.path / "P.OBJ")) << ", P.LNK "

@@ -221,7 +221,23 @@ TEST_P(RealFault, SaveAndAssembleShowTheBoxAndTheSourceStaysAsItWas) {
   EXPECT_EQ(e2e::ExitCode(s), 0);
 
   EXPECT_EQ(testing_support::ReadBytes(work / "P.TRK"), kOldText) << "the source changed";
-  EXPECT_EQ(Files(), filesBefore) << "a file appeared or went";
+  // The no kept the changes as a rescue wherever the folder could take one.
+  std::vector<std::string> files = Files();
+  if (fs::exists(work / "P.SAV")) {
+    EXPECT_EQ(testing_support::ReadBytes(work / "P.SAV").rfind("; nuevo; viejo\r\n", 0), 0u);
+    files.erase(std::find(files.begin(), files.end(), "P.SAV"));
+  }
+  // A state folder the copy tried, empty where the disk took nothing.
+  if (const auto state = std::find(files.begin(), files.end(), ".tarkino-state"); state != files.end()) {
+    bool onlyFolders = true, copy = false;
+    for (const auto& e : fs::recursive_directory_iterator(work / ".tarkino-state")) {
+      if (e.is_regular_file() && e.path().filename() == "P.SAV") copy = true;
+      else if (!e.is_directory()) onlyFolders = false;
+    }
+    EXPECT_TRUE(onlyFolders || copy) << "the state folder holds the copy or nothing";
+    files.erase(state);
+  }
+  EXPECT_EQ(files, filesBefore) << "a file appeared or went";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RealFault, ::testing::ValuesIn(kCases),

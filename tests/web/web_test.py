@@ -1101,6 +1101,35 @@ class GoingBack(PageTest):
         self.wait_for(lambda: 'TECLAS DEL SIMULADOR' not in self.screen_text(), 'the help box to close')
 
 
+class StudentWork(PageTest):
+    def ctrl(self, key):
+        ActionChains(self.browser).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL).perform()
+
+    def test_ctrl_z_and_ctrl_y_undo_and_redo_a_typed_word(self):
+        self.edit_new_program('DESHACER', ['; uno'])
+        self.keys('LD /N')
+        self.wait_text('LD /N')
+        self.ctrl('z')
+        self.wait_for(lambda: 'LD /N' not in self.screen_text() and 'LD ' in self.screen_text(), 'the word to go')
+        self.ctrl('y')
+        self.wait_text('LD /N')
+
+    def test_saving_an_unchanged_text_keeps_the_program_assembled(self):
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('LD   /X')
+        self.keys(Keys.F3)
+        self.wait_text('Ensamblado correcto.')
+        self.keys(Keys.ESCAPE)
+        self.wait_for(lambda: 'Ensamblado correcto.' not in self.screen_text(), 'the box to close')
+        self.keys(Keys.ESCAPE)
+        self.wait_text('Salvar el archivo.')
+        self.keys('s')
+        self.wait_text('Programa : SUMA.TRK')
+        self.assertNotIn('Programa no ensamblado', self.screen_text())
+
+
 def main():
     global SITE, BASE_URL
     if len(sys.argv) < 2:
