@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "formats/file_names.h"
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/model/console.h"
+#include "platform/system/process.h"
 #include "toolkit/toolkit.h"
 
 namespace program {

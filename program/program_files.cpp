@@ -6,7 +6,7 @@
 #include "formats/object_image.h"
 #include "formats/source_text.h"
 #include "machine/machine.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "program/fatal_io.h"
 #include "program/program_name.h"
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/model/console.h"
+#include "platform/model/cp437.h"
 
 namespace toolkit {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer.h"
+#include "platform/system/printer.h"
 #include "tests/platform/test_dir.h"
 
 namespace {

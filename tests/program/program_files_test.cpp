@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "platform/console.h"
-#include "platform/fault_plan.h"
-#include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "tests/doubles/fault_plan.h"
+#include "platform/system/files.h"
+#include "tests/doubles/headless.h"
 #include "program/fatal_io.h"
 #include "program/program_files.h"
 #include "program/program_name.h"

@@ -1,8 +1,8 @@
 // Message box, input field and screen snapshot.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "tests/doubles/headless.h"
 #include "toolkit/toolkit.h"
 
 namespace {
