@@ -137,19 +137,26 @@ void PageDown(Editor& e) {
   LocateCurrentLine(e);
 }
 
-// Carries the cursor over blanks of the line above, up to the column under its next
-// non-blank character; the line grows by as many blanks as the cursor moved. Stops at
-// column 78 and at 77 characters, so no line outgrows what typing allows.
+// Carries the cursor to the column under the next word of the line above: over the blanks
+// above it, or, from under a word, over the rest of that word and the blanks after it (under
+// the last word there is no next word, and Tab does nothing). The line grows by as many
+// blanks as the cursor moved. Stops at column 78 and at 77 characters, so no line outgrows
+// what typing allows.
 void TabAlign(Editor& e) {
   EditorState& s = e.State;
   if (s.CurrentLineNo <= 1) return;
   const EditorState before = s;
   const std::string& above = e.Text.Lines[s.CurrentLineNo - 2];
+  // The 0-based index in `above` of the character the cursor would land under.
+  size_t target = static_cast<size_t>(s.CursorColumn - 2);
+  if (target >= above.size()) return;
+  while (target < above.size() && above[target] != ' ') ++target;
+  while (target < above.size() && above[target] == ' ') ++target;
+  if (target == above.size() && above.back() != ' ') return;  // under the last word
   std::string& line = CurrentLine(e);
   std::string old = line;
-  while (s.CursorColumn < kLastTextColumn && line.size() < kLineLimit) {
-    const size_t position = static_cast<size_t>(s.CursorColumn - 1);  // 1-based
-    if (position > above.size() || above[position - 1] != ' ') break;
+  while (static_cast<size_t>(s.CursorColumn - 2) < target && s.CursorColumn < kLastTextColumn &&
+         line.size() < kLineLimit) {
     line += ' ';
     ++s.CursorColumn;
   }

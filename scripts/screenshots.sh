@@ -3,8 +3,16 @@
 # stale: the sixel view in xterm at its default size (80 x 25 cells of the 6 x 13 font, a text
 # area of 484 x 329 pixels) on an X server of its own, and the braille view as text, captured
 # from tmux. Both show the sample session's R on ADD /Y, at "Fin ciclo Oo".
+# The browser edition's pictures (the phone layout, the help panel) come from the page in
+# build-web/site in headless Chromium (scripts/web_screenshots.py).
 #   scripts/screenshots.sh [BUILD_DIR]     (default: build; needs xvfb, xterm, imagemagick, tmux)
+#   scripts/screenshots.sh --web           only the browser edition's (builds it first)
 set -eu
+if [ "${1:-}" = "--web" ]; then
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  "$root/scripts/web.sh" --build-only >/dev/null
+  exec /usr/bin/python3 "$root/scripts/web_screenshots.py" "$root/build-web/site" "$root/docs/images"
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 tarkino=$build/app/tarkino
@@ -83,3 +91,8 @@ awk -v file="$work/braille.txt" '
 ' "$root/README.md" > "$work/README.md"
 cp "$work/README.md" "$root/README.md"
 echo "screenshots: docs/images/datapath-sixel-xterm.png and the braille picture in README.md"
+if [ -d "$root/build-web/site" ]; then
+  /usr/bin/python3 "$root/scripts/web_screenshots.py" "$root/build-web/site" "$root/docs/images"
+else
+  echo "screenshots: no build-web/site (scripts/web.sh --build-only), so no pictures of the page" >&2
+fi

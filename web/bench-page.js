@@ -1,5 +1,5 @@
 // The benchmark page: gives the benchmark its turns of the browser and shows what it prints;
-// the median's line is also put in #result when the benchmark ends.
+// the median's line is also put in #result, above the log, when the benchmark ends.
 'use strict';
 
 (function () {

@@ -1,7 +1,9 @@
 // The page of the browser edition around the program: the text page and the data path picture
-// on their canvases, the keyboard and the key buttons, the program folder in the browser's
-// storage with its file panel, printing, the rescue when the page is hidden or closed, and a
-// read of the screen for tests. The program (tarkino.js) calls it as window.TarkinoPage.
+// on their canvases with their text for screen readers, the keyboard (a phone's too) and the
+// key buttons, the program folder in the browser's storage with its file panel, links that
+// carry a program, the help, printing, the rescue when the page is hidden or closed, the
+// offline copy, and a read of the screen for tests. The program (tarkino.js) calls it as
+// window.TarkinoPage.
 'use strict';
 
 (function () {
@@ -23,6 +25,9 @@
   };
   var PLAIN = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
   var PASTE = 0xF0;  // the extended key that announces a paste
+  var BOX_BACKGROUND = 7;  // boxes, questions and fields are blue on light grey
+  var LINK_LIMIT = 65536;  // characters of a link's program text, encoded
+  var NAME_LENGTH = 8;     // the name prompt names the files by their first 8 characters
 
   var s = {
     glyphs: null,          // code page 437 byte -> code point
@@ -49,26 +54,35 @@
     started: false, ended: false,
     // From the last key typed to the first screen shown after the program took it.
     keyAt: 0, keyShown: true, keyTaken: true, keyToScreenMs: [],
-    printed: []
+    printed: [],
+    printingProgram: false,   // the print dialog is F1's, not the browser's own Ctrl-P
+    readerRows: [],           // the 25 rows as the screen reader's text has them
+    lastBox: '', lastRegisters: null, lastErrors: {},
+    lastKeyWasEscape: false,
+    screenKind: '',
+    composing: false,
+    announcements: []
   };
 
   // ---- the screen ----
 
+  // The screen takes the width of its area (and no more than the window's height): whole factors
+  // of device pixels where one comes near that, so every pixel of the font keeps one size;
+  // otherwise the nearest size that fits, drawn without smoothing.
   function layout() {
     var area = document.getElementById('screen-area');
     var ratio = window.devicePixelRatio || 1;
-    var width = area.clientWidth * ratio;
-    var height = (window.innerHeight - 60) * ratio;
-    // Whole factors of device pixels keep every pixel of the font crisp.
-    s.scale = Math.max(1, Math.floor(Math.min(width / TEXT_W, height / TEXT_H)));
-    var cssW = TEXT_W * s.scale / ratio, cssH = TEXT_H * s.scale / ratio;
+    var fit = Math.min(area.clientWidth / TEXT_W, Math.max(120, window.innerHeight - 16) / TEXT_H);
+    var whole = Math.floor(fit * ratio);
+    s.scale = whole >= 1 && whole >= 0.85 * fit * ratio ? whole / ratio : fit;
+    var cssW = TEXT_W * s.scale, cssH = TEXT_H * s.scale;
     var screen = document.getElementById('screen');
     screen.style.width = cssW + 'px';
     s.text.style.width = cssW + 'px';
     s.text.style.height = cssH + 'px';
     s.picture.style.width = cssW + 'px';
-    s.picture.style.height = PICTURE_H * s.scale / ratio + 'px';
-    s.picture.style.top = (TEXT_H - PICTURE_H) / 2 * s.scale / ratio + 'px';
+    s.picture.style.height = PICTURE_H * s.scale + 'px';
+    s.picture.style.top = (TEXT_H - PICTURE_H) / 2 * s.scale + 'px';
   }
 
   function cssColour(rgba) {
@@ -100,6 +114,7 @@
     s.cursor = { column: column, row: row, colour: colour };
     s.cursorOn = true;
     drawCursor();
+    readScreen();
     if (!s.keyShown && s.keyTaken) {
       s.keyShown = true;
       s.keyToScreenMs.push(performance.now() - s.keyAt);
@@ -112,16 +127,126 @@
   function graphicsOpen() {
     s.picture.hidden = false;
     s.text.style.visibility = 'hidden';
+    document.getElementById('screen-text').hidden = true;
+    document.getElementById('picture-text').hidden = false;
   }
-  function graphicsShow(heap, pixels, texts) {
+  // The reader gets the picture as its phase, its active signals and its values.
+  function graphicsShow(heap, pixels, texts, reading) {
     s.pictureImage.data.set(heap.subarray(pixels, pixels + PICTURE_W * PICTURE_H * 4));
     s.pictureContext.putImageData(s.pictureImage, 0, 0);
     s.pictureTexts = textOf(texts);
-    s.picture.setAttribute('aria-label', s.pictureTexts);
+    var words = textOf(reading);
+    document.getElementById('picture-text').textContent = words;
+    announce(words);
   }
   function graphicsClose() {
     s.picture.hidden = true;
     s.text.style.visibility = '';
+    document.getElementById('picture-text').hidden = true;
+    document.getElementById('screen-text').hidden = false;
+  }
+
+  // ---- the screen for screen readers ----
+
+  function rowText(r) {
+    var line = '';
+    for (var c = 0; c < COLUMNS; ++c) line += String.fromCodePoint(s.glyphs[s.page[(r * COLUMNS + c) * 2]]);
+    return line;
+  }
+
+  function isFrame(ch) {
+    var code = ch.codePointAt(0);
+    return code >= 0x2500 && code <= 0x257F;
+  }
+
+  // The text of the cells on the boxes' light grey, frames left out: the box, question or
+  // field that is open, line by line.
+  function boxText() {
+    var lines = [];
+    for (var r = 0; r < ROWS; ++r) {
+      var line = '';
+      for (var c = 0; c < COLUMNS; ++c) {
+        var at = (r * COLUMNS + c) * 2;
+        if (((s.page[at + 1] >> 4) & 7) !== BOX_BACKGROUND) continue;
+        var ch = String.fromCodePoint(s.glyphs[s.page[at]]);
+        line += isFrame(ch) ? ' ' : ch;
+      }
+      line = line.replace(/\s+/g, ' ').trim();
+      if (line !== '') lines.push(line);
+    }
+    return lines.join(' ');
+  }
+
+  function registersOf(rows) {
+    var line = rows.find(function (r) { return r.indexOf('Registros') >= 0; });
+    if (!line) return null;
+    var cp = /CP :\s*(\d+)/.exec(line), a = /\bA :\s*(\d+)/.exec(line);
+    return cp && a ? { CP: cp[1], A: a[1] } : null;
+  }
+
+  // The editor, the simulator with a program, or neither (the welcome, the name prompt).
+  function kindOf(rows) {
+    if (rows[ROWS - 1].indexOf('-ENSAMBLA') >= 0) return 'editor';
+    if (/Programa : \S/.test(rows[ROWS - 1])) return 'simulator';
+    return 'start';
+  }
+
+  function announce(text) {
+    if (text === '') return;
+    s.announcements.push(text);
+    var region = document.getElementById('announce');
+    // A new node each time, so that the same words said twice are said again.
+    var item = document.createElement('p');
+    item.textContent = text;
+    while (region.firstChild) region.removeChild(region.firstChild);
+    region.appendChild(item);
+  }
+
+  // After every screen: the rows' text, and in the live region what appeared: a box, a
+  // question or an error, or the registers that changed.
+  function readScreen() {
+    var rows = [];
+    for (var r = 0; r < ROWS; ++r) rows.push(rowText(r));
+    var reader = document.getElementById('screen-text');
+    if (reader.childNodes.length !== ROWS) {
+      while (reader.firstChild) reader.removeChild(reader.firstChild);
+      for (var i = 0; i < ROWS; ++i) reader.appendChild(document.createElement('div'));
+      s.readerRows = [];
+    }
+    for (var j = 0; j < ROWS; ++j) {
+      var shown = rows[j].replace(/\s+$/, '');
+      if (s.readerRows[j] !== shown) {
+        reader.childNodes[j].textContent = shown;
+        s.readerRows[j] = shown;
+      }
+    }
+    var said = [];
+    var box = boxText();
+    if (box !== s.lastBox && box !== '') said.push(box);
+    s.lastBox = box;
+    var errors = {};
+    rows.forEach(function (row) {
+      if (row.indexOf('*** ERROR ***') < 0) return;
+      var text = row.trim();
+      errors[text] = true;
+      if (!s.lastErrors[text]) said.push(text);
+    });
+    s.lastErrors = errors;
+    var registers = registersOf(rows);
+    if (registers && s.lastRegisters) {
+      ['CP', 'A'].forEach(function (name) {
+        if (registers[name] !== s.lastRegisters[name]) {
+          said.push(name + ': ' + s.lastRegisters[name] + ' \u2192 ' + registers[name]);
+        }
+      });
+    }
+    s.lastRegisters = registers;
+    if (said.length > 0) announce(said.join('. '));
+    var kind = kindOf(rows);
+    if (kind !== s.screenKind) {
+      s.screenKind = kind;
+      showHelpFor(kind);
+    }
   }
 
   // ---- keys ----
@@ -154,8 +279,28 @@
     return b < 0 ? [] : [b];
   }
 
+  // Keys go to the program unless the focus is on one of the page's own controls (a button,
+  // the link's field), which keep theirs. Esc then Tab, or Shift-Tab, leave the screen.
+  function keysAreTheProgramsAt(target) {
+    if (!target || target === document.body || target === document.documentElement) return true;
+    if (target.id === 'typing') return true;
+    return !/^(BUTTON|INPUT|TEXTAREA|SELECT|A|SUMMARY|LABEL)$/.test(target.tagName);
+  }
+
+  function leaveScreen(forward) {
+    var typing = document.getElementById('typing');
+    if (forward) {
+      document.querySelector('#keys button').focus();
+    } else {
+      var controls = Array.from(document.querySelectorAll('button, input:not([type=file]), summary, [tabindex]'))
+        .filter(function (c) { return c !== typing && !c.disabled && c.offsetParent !== null; });
+      if (controls.length > 0) controls[controls.length - 1].focus(); else typing.blur();
+    }
+  }
+
   function onKeyDown(e) {
-    if (!s.started || e.isComposing) return;
+    if (!s.started || e.isComposing || s.composing) return;
+    if (!keysAreTheProgramsAt(e.target)) return;
     if (s.ended) {
       if (e.key === 'Enter') location.reload();
       return;
@@ -163,7 +308,19 @@
     var altGraph = e.getModifierState && e.getModifierState('AltGraph');
     // Browser shortcuts (copy, paste, reload, closing the tab) stay the browser's.
     if ((e.ctrlKey || e.metaKey || e.altKey) && !altGraph) return;
-    if (e.key === 'Tab' && e.shiftKey) { e.preventDefault(); return; }
+    var afterEscape = s.lastKeyWasEscape;
+    s.lastKeyWasEscape = e.key === 'Escape';
+    // Shift-Tab moves the focus back, out of the screen, to the page's last control.
+    if (e.key === 'Tab' && e.shiftKey) {
+      e.preventDefault();
+      leaveScreen(false);
+      return;
+    }
+    if (e.key === 'Tab' && afterEscape) {
+      e.preventDefault();
+      leaveScreen(true);
+      return;
+    }
     var bytes = bytesOfKey(e.key);
     if (bytes.length === 0 && SCAN[e.key] === undefined) return;
     // F1 help, F3 find, Backspace, Tab and the arrows would act on the browser.
@@ -171,10 +328,53 @@
     pushKeys(bytes, e.timeStamp);
   }
 
+  function textBytes(text) {
+    var bytes = [];
+    Array.from(text).forEach(function (ch) {
+      if (ch === '\n') { bytes.push(PLAIN.Enter); return; }
+      var b = cp437Of(ch.codePointAt(0));
+      if (b >= 0) bytes.push(b);
+    });
+    return bytes;
+  }
+
+  // What a phone's keyboard or an input method types reaches the field, not the key events:
+  // its text is taken from there, a composition when it is done.
+  function onBeforeInput(e) {
+    if (!s.started) return;
+    var type = e.inputType;
+    if (type === 'deleteContentBackward') {
+      e.preventDefault();
+      pushKeys([PLAIN.Backspace]);
+    } else if (type === 'insertLineBreak' || type === 'insertParagraph') {
+      e.preventDefault();
+      if (s.ended) location.reload(); else pushKeys([PLAIN.Enter]);
+    }
+  }
+  // The field keeps one blank before its caret: some phone keyboards send no Backspace at
+  // all in an empty field.
+  function resetTyping(typing) {
+    typing.value = ' ';
+    typing.setSelectionRange(1, 1);
+  }
+  function onInput(e) {
+    var typing = e.target;
+    if (s.composing || e.isComposing) return;
+    if (e.inputType === 'insertText' || e.inputType === 'insertReplacementText') {
+      pushKeys(textBytes(e.data || ''));
+    }
+    resetTyping(typing);
+  }
+  function onCompositionEnd(e) {
+    s.composing = false;
+    pushKeys(textBytes(e.data || ''));
+    resetTyping(e.target);
+  }
+
   // A paste reaches the program whole, as the terminal's bracketed paste does: its text
   // waits here, announced among the keys by 0 and the paste's code.
   function onPaste(e) {
-    if (!s.started || s.ended) return;
+    if (!s.started || s.ended || !keysAreTheProgramsAt(e.target)) return;
     var text = (e.clipboardData || window.clipboardData).getData('text');
     e.preventDefault();
     if (text === '') return;
@@ -281,7 +481,10 @@
       if (now[n] === undefined) { pending[n] = null; any = true; }
     });
     try {
+      // An older record, of files the storage has taken since, must not outlive this one:
+      // the next visit would put back a file deleted meanwhile.
       if (any) localStorage.setItem(PENDING_KEY, JSON.stringify(pending));
+      else localStorage.removeItem(PENDING_KEY);
     } catch (e) { /* no room: the storage's own write is all there is */ }
   }
 
@@ -358,7 +561,10 @@
       renderFileList();
       s.started = true;
       setNotice('');
+      keepStorage();
       wake(function () { done(true); });
+      // After the program's first screen, so that the question comes over the page.
+      setTimeout(openLinkedProgram, 0);
     });
   }
 
@@ -391,6 +597,16 @@
 
   function note(text) { document.getElementById('files-note').textContent = text; }
 
+  function fileButton(label, what, name, action) {
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.title = what + ' ' + name;
+    button.setAttribute('aria-label', what + ' ' + name);
+    button.addEventListener('click', action);
+    return button;
+  }
+
   function renderFileList() {
     var list = document.getElementById('file-list');
     while (list.firstChild) list.removeChild(list.firstChild);
@@ -398,15 +614,23 @@
       var item = document.createElement('li');
       var name = document.createElement('span');
       name.textContent = n;
-      var button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = 'Descargar';
-      button.title = 'Descargar ' + n;
-      button.addEventListener('click', function () { downloadOne(n); });
       item.appendChild(name);
-      item.appendChild(button);
+      item.appendChild(fileButton('Descargar', 'Descargar', n, function () { downloadOne(n); }));
+      if (/\.TRK$/i.test(n)) item.appendChild(fileButton('Enlace', 'Enlace para compartir', n, function () { shareLink(n); }));
+      item.appendChild(fileButton('Borrar', 'Borrar', n, function () { deleteFile(n); }));
       list.appendChild(item);
     });
+  }
+
+  function deleteFile(name) {
+    if (!window.confirm('¿Borrar ' + name + '? No se podrá recuperar.')) return;
+    try {
+      s.FS.unlink(s.folder + '/' + name);
+      note(name + ' borrado.');
+    } catch (e) {
+      note('No se pudo borrar ' + name + '.');
+    }
+    settleFiles();
   }
 
   function offerDownload(name, bytes, type) {
@@ -436,29 +660,149 @@
     offerDownload('tarkino.zip', TarkinoZip.build(entries), 'application/zip');
   }
 
-  // The name an uploaded source takes in the folder: the program opens NAME.TRK with the first
-  // 8 characters of the name; null for a file that is not a source.
+  // The name an uploaded source takes in the folder: one the name prompt can type, since the
+  // program opens NAME.TRK by the first 8 characters typed there. Accents go to their plain
+  // letters, blanks, dots and other characters the prompt does not take are left out, and a
+  // longer name keeps its closing digits (PRACTICA01 becomes PRACTI01); null for a file that
+  // is not a source.
   function sourceName(fileName) {
-    var m = /^([^\/\\\x00-\x1f]+)\.trk$/i.exec(fileName);
+    var m = /^([^\/\\]*)\.trk$/i.exec(fileName);
     if (!m) return null;
-    var base = Array.from(m[1]).slice(0, 8).join('');
-    return base === '.' || base === '..' ? null : base + '.TRK';
+    var base = m[1].normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+    base = Array.from(base).filter(function (ch) {
+      var code = ch.codePointAt(0);
+      return code >= 33 && code <= 126 && ch !== '.' && ch !== '/' && ch !== '\\';
+    }).join('');
+    if (base.length > NAME_LENGTH) {
+      var parts = /^(.*\D)(\d{1,7})$/.exec(base);
+      base = parts ? parts[1].slice(0, NAME_LENGTH - parts[2].length) + parts[2] : base.slice(0, NAME_LENGTH);
+    }
+    return (base === '' ? 'PROGRAMA' : base) + '.TRK';
   }
 
-  function upload(files) {
-    Array.from(files).forEach(function (file) {
-      var name = sourceName(file.name);
-      if (name === null) {
-        note(file.name + ': solo se suben programas .TRK.');
-        return;
+  // Another name for a second file of the same batch that came to the same name: its last
+  // characters become a number.
+  function freeName(name, taken) {
+    var base = name.replace(/\.TRK$/, '');
+    for (var n = 2; ; ++n) {
+      var tail = String(n);
+      var candidate = base.slice(0, NAME_LENGTH - tail.length) + tail + '.TRK';
+      if (taken.indexOf(candidate) < 0) return candidate;
+    }
+  }
+
+  // Stores `bytes` as `name`, asking first when a file of that name is there with other
+  // content; gives the note for the summary.
+  function storeAsked(name, bytes, from) {
+    var path = s.folder + '/' + name;
+    if (folderNames().indexOf(name) >= 0) {
+      var old = s.FS.readFile(path);
+      if (old.length === bytes.length && old.every(function (b, i) { return b === bytes[i]; })) {
+        return from + ': ya está como ' + name + '.';
       }
-      file.arrayBuffer().then(function (buffer) {
-        if (folderNames().indexOf(name) >= 0 && !window.confirm('Ya existe ' + name + '. ¿Reemplazarlo?')) return;
-        s.FS.writeFile(s.folder + '/' + name, new Uint8Array(buffer));
-        note(name + ' subido.');
-        settleFiles();
+      if (!window.confirm('Ya existe ' + name + '. ¿Reemplazarlo por ' + from + '?')) {
+        return from + ': no se ha subido (ya existe ' + name + ').';
+      }
+      s.FS.writeFile(path, bytes);
+      return from + ' \u2192 ' + name + ' (reemplazado)';
+    }
+    s.FS.writeFile(path, bytes);
+    return from + ' \u2192 ' + name;
+  }
+
+  // A batch of files (chosen or dropped), all read first, then stored one by one and said in
+  // one summary.
+  function upload(files) {
+    files = Array.from(files);
+    if (files.length === 0) return;
+    Promise.all(files.map(function (file) {
+      return sourceName(file.name) === null ? Promise.resolve(null)
+                                            : file.arrayBuffer().catch(function () { return null; });
+    })).then(function (buffers) {
+      var lines = [], batch = [];
+      files.forEach(function (file, i) {
+        var name = sourceName(file.name);
+        if (name === null) {
+          lines.push(file.name + ': solo se suben programas .TRK.');
+          return;
+        }
+        if (buffers[i] === null) {
+          lines.push(file.name + ': no se pudo leer.');
+          return;
+        }
+        if (batch.indexOf(name) >= 0) name = freeName(name, batch.concat(folderNames()));
+        batch.push(name);
+        lines.push(storeAsked(name, new Uint8Array(buffers[i]), file.name));
       });
+      var stored = lines.filter(function (l) { return l.indexOf('\u2192') >= 0; }).length;
+      note((stored === 1 ? '1 programa subido' : stored + ' programas subidos') +
+           ' (ábralo por el nombre de la derecha):\n' + lines.join('\n'));
+      settleFiles();
     });
+  }
+
+  // ---- programs in links ----
+
+  function toBase64Url(bytes) { return toBase64(bytes).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, ''); }
+
+  // Only text: no control bytes but TAB, CR, LF and the Ctrl-Z that ends a text.
+  function isText(bytes) {
+    for (var i = 0; i < bytes.length; ++i) {
+      var b = bytes[i];
+      if (b < 32 && b !== 9 && b !== 10 && b !== 13 && b !== 26) return false;
+    }
+    return true;
+  }
+
+  // The program's text goes in the fragment, which the browser never sends to a server.
+  function shareLink(name) {
+    var bytes;
+    try { bytes = s.FS.readFile(s.folder + '/' + name); } catch (e) { note('No se pudo leer ' + name + '.'); return; }
+    var text = toBase64Url(bytes);
+    if (text.length > LINK_LIMIT) { note(name + ' es demasiado largo para un enlace.'); return; }
+    var link = location.href.split('#')[0] + '#programa=' + encodeURIComponent(name.replace(/\.TRK$/i, '')) +
+               '&texto=' + text;
+    var share = document.getElementById('share');
+    share.hidden = false;
+    document.getElementById('share-label').textContent = 'Enlace que trae ' + name + ':';
+    var field = document.getElementById('share-link');
+    field.value = link;
+    field.focus();
+    field.select();
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(link).then(function () {
+        note('Enlace de ' + name + ' copiado.');
+      }, function () { note('Copie el enlace de ' + name + '.'); });
+    }
+  }
+
+  // A link's fragment is outside data: a name the prompt can type, text of limited length,
+  // and the question before anything is added.
+  function openLinkedProgram() {
+    var hash = location.hash;
+    if (!/^#programa=/.test(hash)) return;
+    if (hash.length > LINK_LIMIT + 100) hash = '';
+    history.replaceState(null, '', location.href.split('#')[0]);
+    var m = /^#programa=([^&]{1,64})&texto=([A-Za-z0-9_-]{0,65536})$/.exec(hash);
+    var bytes = null, name = null;
+    if (m) {
+      try {
+        name = sourceName(decodeURIComponent(m[1]) + '.trk');
+        bytes = fromBase64(m[2].replace(/-/g, '+').replace(/_/g, '/'));
+      } catch (e) {
+        bytes = null;
+      }
+    }
+    if (name === null || bytes === null || !isText(bytes)) {
+      note('El enlace no trae un programa que se pueda abrir.');
+      return;
+    }
+    if (!window.confirm('El enlace trae el programa ' + name + '. ¿Añadirlo a sus programas?')) {
+      note('No se ha añadido ' + name + '.');
+      return;
+    }
+    note(storeAsked(name, bytes, 'El enlace'));
+    settleFiles();
   }
 
   // Code page 437 bytes as text; line ends stay, other control bytes show by their glyphs.
@@ -480,8 +824,104 @@
     document.getElementById('print-text').textContent = text;
     s.printed.push(text);
     if (typeof window.print !== 'function') return false;
-    window.print();
+    s.printingProgram = true;
+    try { window.print(); } finally { s.printingProgram = false; }
     return true;
+  }
+
+  // The browser's own print (Ctrl-P) prints the screen's text as it is.
+  function onBeforePrint() {
+    if (s.printingProgram || !s.glyphs) return;
+    var rows = [];
+    for (var r = 0; r < ROWS; ++r) rows.push(rowText(r).replace(/\s+$/, ''));
+    document.getElementById('print-text').textContent = rows.join('\n') + '\n';
+  }
+
+  // ---- help ----
+
+  var HELP_TITLES = {
+    simulator: 'Teclas del simulador', editor: 'Teclas del editor', language: 'El lenguaje y sus errores'
+  };
+
+  // The help comes from the manual pages, made into data at build time (tarkino-help.js).
+  function renderHelp() {
+    var body = document.getElementById('help-body');
+    var help = window.TarkinoHelp;
+    var intro = [
+      '<RC> en la pantalla es la tecla Intro (Enter).',
+      'F1 abre el diálogo de impresión del navegador; Ctrl-P imprime la pantalla tal como está.',
+      'Pulse sobre la pantalla para escribir en ella (en un teléfono se abre el teclado); los botones bajo la pantalla dan las teclas que faltan.',
+      'Esc y después Tab lleva el foco fuera de la pantalla, a los botones; Mayúsculas-Tab también.'
+    ];
+    intro.forEach(function (text) {
+      var p = document.createElement('p');
+      p.textContent = text;
+      body.appendChild(p);
+    });
+    if (!help) return;
+    help.sections.forEach(function (section) {
+      var details = document.createElement('details');
+      details.setAttribute('data-help', section.id);
+      var summary = document.createElement('summary');
+      summary.textContent = HELP_TITLES[section.id] || section.title;
+      details.appendChild(summary);
+      var list = null;
+      section.blocks.forEach(function (block) {
+        if (block.term === undefined) {
+          list = null;
+          var p = document.createElement('p');
+          p.textContent = block.text;
+          details.appendChild(p);
+          return;
+        }
+        if (!list) { list = document.createElement('dl'); details.appendChild(list); }
+        var dt = document.createElement('dt'), dd = document.createElement('dd');
+        dt.textContent = block.term;
+        dd.textContent = block.text;
+        list.appendChild(dt);
+        list.appendChild(dd);
+      });
+      body.appendChild(details);
+    });
+  }
+
+  // The keys of the screen in use stand open.
+  function showHelpFor(kind) {
+    Array.from(document.querySelectorAll('#help details')).forEach(function (d) {
+      var id = d.getAttribute('data-help');
+      if (id === 'simulator' || id === 'editor') d.open = id === kind || (kind === 'start' && id === 'simulator');
+    });
+  }
+
+  // ---- keeping the files, and the page offline ----
+
+  function keepStorage() {
+    var say = function (kept) {
+      document.getElementById('storage-note').textContent = kept
+        ? 'El navegador ha aceptado guardar estos programas aunque le falte espacio.'
+        : 'El navegador no ha aceptado guardar estos programas para siempre: si le falta espacio, puede borrarlos. Descárguelos para guardarlos.';
+    };
+    if (!navigator.storage || !navigator.storage.persist) { say(false); return; }
+    navigator.storage.persist().then(say, function () { say(false); });
+  }
+
+  // A service worker keeps a copy of the page: it opens again without the network. A new
+  // version is fetched in the background and used at the next visit.
+  function startOffline() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    var hadOne = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.register('tarkino-sw.js').then(function (registration) {
+      registration.addEventListener('updatefound', function () {
+        var worker = registration.installing;
+        if (!worker || !hadOne) return;
+        worker.addEventListener('statechange', function () {
+          if (worker.state === 'activated') {
+            document.getElementById('page-note').textContent =
+              'Hay una versión nueva de TARKINO: se usará la próxima vez que abra la página.';
+          }
+        });
+      });
+    }, function () { /* no offline copy: the page works as it is */ });
   }
 
   // ---- start and end ----
@@ -534,13 +974,42 @@
       if (s.textImage && s.started) drawCursor();
     }, BLINK_MS);
     Array.from(document.querySelectorAll('#keys button')).forEach(function (button) {
-      // The buttons never take the focus, so typing goes on where it was.
+      // The buttons never take the focus, so typing goes on where it was (and a phone's
+      // keyboard stays open).
       button.addEventListener('mousedown', function (e) { e.preventDefault(); });
+      button.addEventListener('touchstart', function (e) { e.preventDefault(); button.click(); }, { passive: false });
       button.addEventListener('click', function () {
         if (s.ended) { location.reload(); return; }
-        pushKeys(bytesOfKey(button.getAttribute('data-key')));
+        var key = button.getAttribute('data-key');
+        // In the simulator Del acts as S and leaves: asked first, as leaving is elsewhere.
+        if (key === 'Delete' && s.screenKind === 'simulator' &&
+            !window.confirm('Supr en el simulador es Salir: termina la simulación. ¿Salir?')) return;
+        pushKeys(bytesOfKey(key));
       });
     });
+    var typing = document.getElementById('typing');
+    typing.addEventListener('beforeinput', onBeforeInput);
+    typing.addEventListener('focus', function () { resetTyping(typing); });
+    typing.addEventListener('input', onInput);
+    typing.addEventListener('compositionstart', function () { s.composing = true; });
+    typing.addEventListener('compositionend', onCompositionEnd);
+    window.addEventListener('beforeprint', onBeforePrint);
+    window.addEventListener('hashchange', function () { if (s.started) openLinkedProgram(); });
+    // Files dropped anywhere on the page are uploaded.
+    document.addEventListener('dragover', function (e) {
+      if (!e.dataTransfer || Array.from(e.dataTransfer.types).indexOf('Files') < 0) return;
+      e.preventDefault();
+      document.body.classList.add('dropping');
+    });
+    document.addEventListener('dragleave', function () { document.body.classList.remove('dropping'); });
+    document.addEventListener('drop', function (e) {
+      document.body.classList.remove('dropping');
+      if (!e.dataTransfer || e.dataTransfer.files.length === 0) return;
+      e.preventDefault();
+      if (s.started) upload(e.dataTransfer.files);
+    });
+    renderHelp();
+    startOffline();
     document.getElementById('upload').addEventListener('change', function (e) {
       upload(e.target.files);
       e.target.value = '';
@@ -584,13 +1053,12 @@
     ended: function () { return s.ended; },
     rows: function () {
       var rows = [];
-      for (var r = 0; r < ROWS; ++r) {
-        var line = '';
-        for (var c = 0; c < COLUMNS; ++c) line += String.fromCodePoint(s.glyphs[s.page[(r * COLUMNS + c) * 2]]);
-        rows.push(line);
-      }
+      for (var r = 0; r < ROWS; ++r) rows.push(rowText(r));
       return rows;
     },
+    announcements: function () { return s.announcements.slice(); },
+    uploadName: sourceName,
+    offlineReady: function () { return !!(navigator.serviceWorker && navigator.serviceWorker.controller); },
     cursor: function () { return [s.cursor.column, s.cursor.row]; },
     pictureShown: function () { return !s.picture.hidden && s.text.style.visibility === 'hidden'; },
     textShown: function () { return s.picture.hidden && s.text.style.visibility !== 'hidden'; },
@@ -605,6 +1073,7 @@
       return canvas.toDataURL('image/png');
     },
     files: function () { return folderNames(); },
+    remove: function (name) { s.FS.unlink(s.folder + '/' + name); settleFiles(); },
     readFile: function (name) { return toBase64(s.FS.readFile(s.folder + '/' + name)); },
     synced: function () { return !s.syncing && stampsText(s.synced) === stampsText(fileStamps()); },
     keyToScreenMs: function () { return s.keyToScreenMs.slice(); },

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/model/console.h"
 #include "platform/model/graphics.h"
@@ -32,6 +33,10 @@ struct DrawnRows {
 DrawnRows DrawChangedCells(const ConsoleState& page, ConsoleState& shown, bool all, Rgba* pixels);
 
 ConsoleBackend WebConsoleBackend();
+
+// The data path picture in words (code page 437): its phase, its instruction, the signals drawn
+// active and the values in its boxes, for the page's screen reader text.
+std::string ReadingOfPicture(const GraphicsSurface& g);
 GraphicsPresenter WebGraphicsPresenter();
 
 // The folder of the programs in the browser's storage (the program's current folder).
@@ -55,7 +60,8 @@ void tarkino_web_take_paste(char* utf8, size_t size);
 void tarkino_web_wait_key();
 void tarkino_web_yield();
 void tarkino_web_graphics_open();
-void tarkino_web_graphics_show(const platform::Rgba* pixels, const char* texts, size_t length);
+void tarkino_web_graphics_show(const platform::Rgba* pixels, const char* texts, size_t length,
+                               const char* reading, size_t readingLength);
 void tarkino_web_graphics_close();
 int tarkino_web_print(const char* cp437, size_t length);
 int tarkino_web_start_files(const char* folder);

@@ -53,8 +53,9 @@ mergeInto(LibraryManager.library, {
     window.TarkinoPage.graphicsOpen();
   },
 
-  tarkino_web_graphics_show: function (pixels, texts, length) {
-    window.TarkinoPage.graphicsShow(HEAPU8, pixels, HEAPU8.slice(texts, texts + length));
+  tarkino_web_graphics_show: function (pixels, texts, length, reading, readingLength) {
+    window.TarkinoPage.graphicsShow(HEAPU8, pixels, HEAPU8.slice(texts, texts + length),
+                                    HEAPU8.slice(reading, reading + readingLength));
   },
 
   tarkino_web_graphics_close: function () {

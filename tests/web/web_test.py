@@ -13,6 +13,7 @@ import base64
 import functools
 import http.server
 import io
+import json
 import os
 import re
 import shutil
@@ -120,8 +121,16 @@ def data_url_bytes(url):
 
 # ---- the browser ----
 
-def new_browser(profile):
+PHONE = {'width': 390, 'height': 844, 'pixelRatio': 3.0, 'touch': True, 'mobile': True}
+
+
+def new_browser(profile, phone=False):
     options = webdriver.ChromeOptions()
+    if phone:
+        options.add_experimental_option('mobileEmulation', {
+            'deviceMetrics': PHONE,
+            'userAgent': 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) '
+                         'Chrome/120.0 Mobile Safari/537.36'})
     for flag in ('--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                  '--disable-background-networking', '--disable-component-update', '--disable-sync',
                  '--window-size=1400,1000', '--user-data-dir=' + profile):
@@ -136,10 +145,11 @@ def new_browser(profile):
 
 class PageTest(unittest.TestCase):
     """A fresh browser profile for every test; the page opened and started."""
+    phone = False
 
     def setUp(self):
         self.profile = tempfile.mkdtemp(prefix='tarkino-web-')
-        self.browser = new_browser(self.profile)
+        self.browser = new_browser(self.profile, self.phone)
         self.open_page()
 
     def tearDown(self):
@@ -531,6 +541,8 @@ class FromDisk(PageTest):
 class Offline(PageTest):
     def test_once_loaded_the_page_asks_the_server_for_nothing(self):
         self.wait_text('BIENVENIDO')
+        # The offline copy is made once, right after the first load.
+        self.wait_for(lambda: self.js('return TarkinoTest.offlineReady()'), 'the offline copy')
         asked = len(QuietHandler.requests)
         self.open_program('SUMA')
         self.wait_text('Programa no ensamblado.')
@@ -556,6 +568,519 @@ class Benchmark(PageTest):
                     if not n.startswith('bench') and not n.startswith('tarkino_bench'))
         print('  the page and its files: %d bytes' % total, file=sys.stderr)
         self.assertRegex(line, r'^median: \d+ M instructions/s')
+        # The median comes first on the page, above the runs' log.
+        self.assertTrue(self.js("return !!(document.getElementById('result').compareDocumentPosition("
+                                "document.getElementById('log')) & Node.DOCUMENT_POSITION_FOLLOWING)"))
+
+# ---- phones and tablets ----
+
+class Phone(PageTest):
+    """A phone of 390 x 844 CSS pixels at 3 device pixels each, with touch."""
+    phone = True
+
+    def tap(self, element):
+        rect = self.js('var r = arguments[0].getBoundingClientRect();'
+                       'return [r.left + r.width / 2, r.top + r.height / 2];', element)
+        point = [{'x': rect[0], 'y': rect[1]}]
+        self.browser.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': point})
+        self.browser.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+    def tap_key(self, key):
+        self.tap(self.browser.find_element(By.CSS_SELECTOR, '#keys button[data-key="%s"]' % key))
+
+    def assert_fits(self):
+        width = self.js('return window.innerWidth')
+        self.assertLessEqual(self.js('return document.documentElement.scrollWidth'), width, 'no sideways scroll')
+        for right in self.js("return Array.from(document.querySelectorAll('#keys button'))"
+                             ".map(function (b) { return b.getBoundingClientRect().right; })"):
+            self.assertLessEqual(right, width, 'every key button on the screen')
+        return self.js("return document.getElementById('text').getBoundingClientRect().width"), width
+
+    def test_a_tap_opens_the_keyboard_whose_typing_and_buttons_reach_the_program(self):
+        self.wait_text('BIENVENIDO AL SIMULADOR DE TARKINO')
+        self.tap(self.browser.find_element(By.ID, 'screen'))
+        self.assertEqual(self.js('return document.activeElement.id'), 'typing')
+        self.tap_key('Enter')
+        self.wait_text('Nombre del fichero fuente (.TRK)')
+        self.assertEqual(self.js('return document.activeElement.id'), 'typing', 'the buttons keep the keyboard open')
+        # An input method's composition is typed once, when it is done; plain text at once.
+        for partial in ('S', 'SU'):
+            self.browser.execute_cdp_cmd('Input.imeSetComposition',
+                                         {'text': partial, 'selectionStart': len(partial), 'selectionEnd': len(partial)})
+        self.browser.execute_cdp_cmd('Input.insertText', {'text': 'SU'})
+        self.browser.execute_cdp_cmd('Input.insertText', {'text': 'MX'})
+        self.wait_text('SUMX')
+        # A phone keyboard's Backspace, which comes as an input event and no key.
+        self.js("document.getElementById('typing').dispatchEvent(new InputEvent('beforeinput',"
+                " {inputType: 'deleteContentBackward', bubbles: true, cancelable: true}))")
+        self.wait_for(lambda: 'SUMX' not in self.screen_text(), 'the Backspace')
+        self.browser.execute_cdp_cmd('Input.insertText', {'text': 'X'})
+        self.wait_text('SUMX')
+        self.tap_key('Backspace')
+        self.browser.execute_cdp_cmd('Input.insertText', {'text': 'A'})
+        self.tap_key('Enter')
+        self.wait_text('Programa no ensamblado.')
+        self.browser.execute_cdp_cmd('Input.insertText', {'text': 's'})
+        self.wait_text('LD   /X')
+        self.tap_key('F3')
+        self.wait_text('Ensamblado correcto.')
+
+    def test_the_screen_takes_the_width_in_portrait_and_landscape(self):
+        self.wait_text('BIENVENIDO')
+        screen, width = self.assert_fits()
+        self.assertGreater(screen, width - 40, 'the screen fills the width of the portrait window')
+        self.browser.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                     {'width': 844, 'height': 390, 'deviceScaleFactor': 3, 'mobile': True})
+        self.wait_for(lambda: self.js("return document.getElementById('text').getBoundingClientRect().width") > screen,
+                      'the screen to grow in landscape')
+        landscape, width = self.assert_fits()
+        # 80 columns of at least 5 CSS pixels, and the whole screen within the window's height.
+        self.assertGreaterEqual(landscape, 400)
+        self.assertLessEqual(self.js("return document.getElementById('text').getBoundingClientRect().height"), 390)
+        # Enlarged without smoothing.
+        self.assertIn(self.js("return getComputedStyle(document.getElementById('text')).imageRendering"),
+                      ('pixelated', 'crisp-edges'))
+
+
+# ---- screen readers ----
+
+def ax_nodes(browser):
+    return browser.execute_cdp_cmd('Accessibility.getFullAXTree', {})['nodes']
+
+
+def ax_name(node):
+    return (node.get('name') or {}).get('value', '')
+
+
+class ScreenReader(PageTest):
+    def test_the_tree_holds_the_screens_text_and_buttons_say_their_file(self):
+        self.wait_text('BIENVENIDO AL SIMULADOR DE TARKINO')
+        self.wait_for(lambda: any('BIENVENIDO AL SIMULADOR DE TARKINO' in ax_name(n) for n in ax_nodes(self.browser)),
+                      'the screen text in the accessibility tree')
+        nodes = ax_nodes(self.browser)
+        texts = [ax_name(n) for n in nodes if (n.get('role') or {}).get('value') == 'StaticText']
+        # In reading order: the welcome box's title before its last line.
+        title = next(i for i, t in enumerate(texts) if 'BIENVENIDO' in t)
+        self.assertTrue(any('Intro' in t or 'RC' in t for t in texts[title + 1:]), texts[title:title + 8])
+        self.assertFalse(any(n.get('role', {}).get('value') == 'image' for n in nodes if not n.get('ignored')),
+                         'the canvases are left out')
+        buttons = [ax_name(n) for n in nodes if (n.get('role') or {}).get('value') == 'button' and not n.get('ignored')]
+        self.assertIn('Descargar SUMA.TRK', buttons)
+        self.assertIn('Borrar MULT.TRK', buttons)
+        self.assertEqual(len(buttons), len(set(buttons)), 'every button has a name of its own')
+
+    def test_the_live_region_says_boxes_and_changed_registers(self):
+        region = self.browser.find_element(By.ID, 'announce')
+        self.assertEqual(region.get_attribute('aria-live'), 'polite')
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+        self.assertTrue(any('Programa no ensamblado.' in a for a in self.js('return TarkinoTest.announcements()')))
+        self.keys('s')
+        self.wait_text('LD   /X')
+        self.assemble_and_simulate('SUMA')
+        said = self.js('return TarkinoTest.announcements()')
+        self.assertTrue(any('Ensamblado correcto.' in a for a in said), said)
+        self.keys('A')
+        self.wait_for(lambda: 'A: 0 \u2192 25' in self.js('return TarkinoTest.announcements()')[-1], 'A said')
+        last = self.js('return TarkinoTest.announcements()')[-1]
+        self.assertIn('CP: 0 \u2192 1', last)
+        self.assertIn('A: 0 \u2192 25', region.text + self.js("return arguments[0].textContent", region))
+
+    def test_the_data_path_reads_as_phase_signals_and_values(self):
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('LD   /X')
+        self.assemble_and_simulate('SUMA')
+        self.keys('A')
+        self.wait_for(lambda: re.search(r'A :\s+25 0031', register_line(self.rows())), 'the step')
+        self.keys('R')   # ADD /Y
+        phases = [('Antes ejecuci\u00f3n.', set(), 'AC 0031'), ('Fin ciclo Io', {'incp', 'lec', 'eri'}, 'MP 2005'),
+                  ('Fin ciclo I1', {'sri', 'era'}, 'RA 005'), ('Fin ciclo Oo', {'lec', 'sum', 'eac'}, 'AC 0052'),
+                  ('Fin ciclo O1', {'scp', 'era'}, 'CP 002')]
+        for phase, signals, value in phases:
+            text = self.wait_for(lambda: self.reading_of(phase), phase)
+            self.assertNotRegex(text, '[\u2190-\u2193\u25b2-\u25bc]', 'no arrows read out')
+            said = re.search(r'Se\u00f1ales activas: ([^.]*)\.', text).group(1)
+            self.assertEqual(set() if said == 'ninguna' else set(said.split(', ')), signals, phase)
+            self.assertIn(value, text, phase)
+            if phase != 'Antes ejecuci\u00f3n.':
+                self.assertIn('Instrucci\u00f3n ADD.', text)
+            self.keys(Keys.ENTER)
+        self.wait_for(lambda: self.js('return TarkinoTest.textShown()'), 'the text page')
+        self.assertTrue(self.js("return document.getElementById('picture-text').hidden"))
+
+    def reading_of(self, phase):
+        text = self.js("return document.getElementById('picture-text').textContent")
+        return text if text.startswith(phase) else None
+
+    def test_esc_then_tab_leaves_the_screen_and_its_keys_stay_out(self):
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('LD   /X')
+        self.assemble_and_simulate('SUMA')
+        self.browser.find_element(By.ID, 'typing').click()
+        self.keys(Keys.ESCAPE, Keys.TAB)
+        self.assertEqual(self.js('return document.activeElement.getAttribute("data-key")'), 'Enter')
+        self.keys('A')   # to the focused button, not to the program
+        self.keys(Keys.TAB)
+        self.assertEqual(self.js('return document.activeElement.getAttribute("data-key")'), 'Escape')
+        self.browser.find_element(By.ID, 'typing').click()
+        self.keys('A')
+        self.wait_for(lambda: re.search(r'CP :\s+1 0001\s+A :\s+25 0031', register_line(self.rows())), 'one step')
+        time.sleep(0.3)
+        self.assertRegex(register_line(self.rows()), r'CP :\s+1 0001', 'only the key typed on the screen stepped')
+        # Shift-Tab leaves backwards, to the page's last control.
+        ActionChains(self.browser).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(self.js('return document.activeElement.id'), 'download-all')
+
+
+# ---- file names, uploads, deletion ----
+
+class FileNames(PageTest):
+    def write(self, name, data):
+        path = os.path.join(self.profile, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        return path
+
+    def note(self):
+        return self.browser.find_element(By.ID, 'files-note').text
+
+    def test_upload_names_are_ones_the_prompt_can_type(self):
+        cases = [('A\u00f1o.trk', 'Ano.TRK'), ('a b.trk', 'ab.TRK'), ('pr\u00e1ctica 1.trk', 'practic1.TRK'),
+                 ('PRACTICA01.TRK', 'PRACTI01.TRK'), ('x.y.trk', 'xy.TRK'), ('\u00d1and\u00fa.Trk', 'Nandu.TRK'),
+                 ('\u20ac.trk', 'PROGRAMA.TRK'), ('CORTO.trk', 'CORTO.TRK'), ('12345678901.trk', '12345678.TRK'),
+                 ('nota.txt', None), ('trk', None)]
+        for given, stored in cases:
+            self.assertEqual(self.js('return TarkinoTest.uploadName(arguments[0])', given), stored, given)
+
+    def test_a_batch_is_stored_by_typeable_names_said_in_one_summary(self):
+        text = b' LD /X\r\n HALT\r\nX DATA 3\r\n END\r\n'
+        names = ['A\u00f1o pr\u00e1ctica.trk', 'a b.trk'] + ['PRACTICA0%d.trk' % n for n in range(1, 6)] + ['nota.txt']
+        paths = [self.write(n, text + n.encode()) for n in names]
+        self.browser.find_element(By.ID, 'upload').send_keys('\n'.join(paths))
+        expected = ['Anopract.TRK', 'ab.TRK'] + ['PRACTI0%d.TRK' % n for n in range(1, 6)]
+        self.wait_for(lambda: all(n in self.files() for n in expected), 'the batch')
+        note = self.note()
+        for given, stored in zip(names, expected):
+            self.assertIn('%s \u2192 %s' % (given, stored), note)
+            self.assertEqual(self.read_file(stored), text + given.encode())
+        self.assertIn('nota.txt: solo se suben', note)
+        self.assertIn('7 programas subidos', note)
+        # Opened by the name shown.
+        self.open_program('Anopract')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('X DATA 3')
+
+    def test_a_second_file_of_a_batch_with_the_same_name_gets_another(self):
+        paths = [self.write('MIPROGRAMA.trk', b' HALT\r\n END\r\n'), self.write('MIPROGRAMB.trk', b' CLR\r\n END\r\n')]
+        self.browser.find_element(By.ID, 'upload').send_keys('\n'.join(paths))
+        self.wait_for(lambda: 'MIPROGR2.TRK' in self.files(), 'the second name')
+        self.assertEqual(self.read_file('MIPROGRA.TRK'), b' HALT\r\n END\r\n')
+        self.assertEqual(self.read_file('MIPROGR2.TRK'), b' CLR\r\n END\r\n')
+
+    def test_a_file_is_replaced_only_when_the_student_says_so(self):
+        with open(os.path.join(SOURCE, 'examples', 'SUMA.TRK'), 'rb') as f:
+            original = f.read()
+        path = self.write('suma.TRK', b' HALT\r\n END\r\n')
+        os.rename(path, os.path.join(self.profile, 'SUMA.trk'))
+        path = os.path.join(self.profile, 'SUMA.trk')
+        self.browser.find_element(By.ID, 'upload').send_keys(path)
+        alert = self.wait_for(self.alert, 'the question')
+        self.assertIn('SUMA.TRK', alert.text)
+        alert.dismiss()
+        self.wait_for(lambda: 'no se ha subido' in self.note(), 'the note')
+        self.assertEqual(self.read_file('SUMA.TRK'), original)
+        self.browser.find_element(By.ID, 'upload').send_keys(path)
+        self.wait_for(self.alert, 'the question').accept()
+        self.wait_for(lambda: self.read_file('SUMA.TRK') == b' HALT\r\n END\r\n', 'the replacement')
+
+    def alert(self):
+        try:
+            return self.browser.switch_to.alert
+        except Exception:
+            return None
+
+    def test_delete_asks_and_the_file_stays_gone_after_a_reload(self):
+        button = self.browser.find_element(By.CSS_SELECTOR, 'button[aria-label="Borrar MULT.TRK"]')
+        button.click()
+        self.wait_for(self.alert, 'the question').dismiss()
+        self.assertIn('MULT.TRK', self.files())
+        button.click()
+        self.wait_for(self.alert, 'the question').accept()
+        self.wait_for(lambda: 'MULT.TRK' not in self.files(), 'the deletion')
+        self.wait_synced()
+        self.browser.refresh()
+        self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started()'), 'the page to start')
+        self.assertNotIn('MULT.TRK', self.files())
+        self.assertIn('SUMA.TRK', self.files())
+
+    def test_files_dropped_on_the_page_are_uploaded(self):
+        self.js("var data = new DataTransfer();"
+                "data.items.add(new File([' HALT\\r\\n END\\r\\n'], 'soltado uno.trk'));"
+                "data.items.add(new File(['x'], 'otro.doc'));"
+                "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));")
+        self.wait_for(lambda: 'soltadou.TRK' in self.files(), 'the dropped file')
+        self.assertEqual(self.read_file('soltadou.TRK'), b' HALT\r\n END\r\n')
+        self.assertIn('otro.doc: solo se suben', self.note())
+
+
+# ---- smaller faults ----
+
+class SmallFaults(PageTest):
+    def alert(self):
+        try:
+            return self.browser.switch_to.alert
+        except Exception:
+            return None
+
+    def simulate_suma(self):
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('LD   /X')
+        self.assemble_and_simulate('SUMA')
+
+    def test_supr_in_the_simulator_asks_before_leaving(self):
+        self.simulate_suma()
+        button = self.browser.find_element(By.CSS_SELECTOR, 'button[data-key="Delete"]')
+        button.click()
+        self.wait_for(self.alert, 'the question').dismiss()
+        time.sleep(0.3)
+        self.assertIn('Programa : SUMA.TRK', self.screen_text())
+        self.keys('A')
+        self.wait_for(lambda: re.search(r'A :\s+25 0031', register_line(self.rows())), 'the simulator still there')
+        button.click()
+        self.wait_for(self.alert, 'the question').accept()
+        self.wait_for(lambda: 'Programa : SUMA.TRK' not in self.screen_text() or self.js('return TarkinoTest.ended()'),
+                      'the simulator left')
+
+    def test_the_end_notice_stands_on_a_background(self):
+        self.wait_text('BIENVENIDO')
+        self.keys(Keys.ENTER)
+        self.wait_text('Nombre del fichero fuente (.TRK)')
+        self.keys(Keys.ESCAPE)
+        self.wait_for(lambda: self.js('return TarkinoTest.ended()'), 'the end')
+        colour = self.js("return getComputedStyle(document.getElementById('notice')).backgroundColor")
+        self.assertNotIn(colour, ('transparent', 'rgba(0, 0, 0, 0)'))
+
+    def test_the_browsers_own_print_prints_the_screen(self):
+        self.wait_text('BIENVENIDO AL SIMULADOR DE TARKINO')
+        self.js("window.dispatchEvent(new Event('beforeprint'))")
+        printed = self.js("return document.getElementById('print-text').textContent").split('\n')
+        self.assertEqual(len(printed), 26)
+        self.assertEqual(printed[:25], [r.rstrip() for r in self.rows()])
+
+    def test_an_old_record_of_unsynced_files_brings_back_no_deleted_file(self):
+        # A record of an earlier hide, from when SUMA.LNK was not yet in the storage, which no
+        # sync has cleared; then SUMA.LNK is deleted and the storage takes that.
+        self.simulate_suma()
+        self.wait_synced()
+        record = {'SUMA.LNK': base64.b64encode(self.read_file('SUMA.LNK')).decode()}
+        self.js("TarkinoTest.remove('SUMA.LNK')")
+        self.wait_synced()
+        self.js("localStorage.setItem('tarkino.pendiente', arguments[0])", json.dumps(record))
+        # The page goes with everything in the storage: the record goes too.
+        self.js("window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));")
+        self.browser.refresh()
+        self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started()'), 'the page to start')
+        self.assertNotIn('SUMA.LNK', self.files())
+
+    def test_a_link_map_removed_by_a_failed_assembly_stays_removed(self):
+        self.simulate_suma()
+        self.assertIn('SUMA.LNK', self.files())
+        self.wait_synced()
+        self.keys('E')
+        self.wait_text('-ENSAMBLA')
+        self.keys(Keys.PAGE_UP, 'Q', Keys.F3)
+        self.wait_text('*** ERROR ***')
+        self.wait_for(lambda: 'SUMA.LNK' not in self.files() and 'SUMA.OBJ' not in self.files(), 'the removal')
+        # Reloaded at once, as a student would, whether or not the storage has finished.
+        self.browser.refresh()
+        self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started()'), 'the page to start')
+        self.assertNotIn('SUMA.LNK', self.files())
+        self.assertNotIn('SUMA.OBJ', self.files())
+
+
+# ---- help on the page ----
+
+class Help(PageTest):
+    def help_text(self):
+        return self.js("return document.getElementById('help').textContent")
+
+    def open_sections(self):
+        return self.js("return Array.from(document.querySelectorAll('#help details')).filter(function (d) {"
+                       " return d.open; }).map(function (d) { return d.getAttribute('data-help'); })")
+
+    def test_the_help_holds_the_manuals_keys_and_messages_for_the_screen_in_use(self):
+        with open(os.path.join(SOURCE, 'docs', 'tarkino.1'), encoding='utf-8') as f:
+            manual = f.read()
+        messages = re.findall(r'^\.IP (\d+) 4\n(.+)$', manual, re.M)
+        self.assertEqual(len(messages), 16)  # every code the assembler gives
+        self.wait_text('BIENVENIDO')
+        text = self.help_text()
+        for code, message in messages:
+            self.assertIn(message, text, code)
+        self.assertIn('Ejecutar: run to HALT.', text)
+        self.assertIn('<RC>', text)
+        self.assertIn('Intro', text)
+        self.assertEqual(self.open_sections(), ['simulator'])
+        self.edit_new_program('AYUDA', [' HALT'])
+        self.wait_for(lambda: self.open_sections() == ['editor'], 'the editor keys open')
+        # Made from the manual at build time: no copy of it in the page's own script.
+        with open(os.path.join(SITE, 'tarkino-page.js'), encoding='utf-8') as f:
+            self.assertNotIn('Ejecutar: run to HALT', f.read())
+
+
+# ---- offline ----
+
+class OfflineCopy(PageTest):
+    """The page from a server of its own (a copy of the site), which the test stops."""
+
+    def setUp(self):
+        self.site = tempfile.mkdtemp(prefix='tarkino-site-')
+        shutil.copytree(SITE, self.site, dirs_exist_ok=True)
+        self.server = serve(self.site)
+        self.url = 'http://127.0.0.1:%d/index.html' % self.server.server_address[1]
+        super().setUp()
+
+    def tearDown(self):
+        try:
+            super().tearDown()
+        finally:
+            self.stop_server()
+            shutil.rmtree(self.site, ignore_errors=True)
+
+    def stop_server(self):
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
+
+    def open_page(self):
+        self.browser.get(self.url)
+        self.wait_started()
+
+    def wait_started(self):
+        self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started()'), 'the page to start')
+
+    def test_a_reload_without_the_server_opens_the_program_and_its_files(self):
+        self.wait_for(lambda: self.js('return TarkinoTest.offlineReady()'), 'the offline copy')
+        self.edit_new_program('SINRED', [' HALT', ' END'])
+        self.keys(Keys.F2)
+        self.wait_saved('SINRED.TRK')
+        self.wait_synced()
+        note = self.browser.find_element(By.ID, 'storage-note').text
+        kept = self.browser.execute_async_script(
+            'var done = arguments[0]; navigator.storage.persisted().then(done);')
+        self.assertIn('ha aceptado' if kept else 'no ha aceptado', note)
+        self.stop_server()
+        self.browser.refresh()
+        self.wait_started()
+        self.assertIn('SINRED.TRK', self.files())
+        self.assertIn('SUMA.TRK', self.files())
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+
+    def test_a_new_version_is_said_and_opens_at_the_next_visit(self):
+        self.wait_for(lambda: self.js('return TarkinoTest.offlineReady()'), 'the offline copy')
+        with open(os.path.join(self.site, 'index.html'), encoding='utf-8') as f:
+            page = f.read()
+        with open(os.path.join(self.site, 'index.html'), 'w', encoding='utf-8') as f:
+            f.write(page.replace('<title>TARKINO</title>', '<title>TARKINO 2</title>'))
+        with open(os.path.join(self.site, 'tarkino-sw.js'), encoding='utf-8') as f:
+            worker = f.read()
+        with open(os.path.join(self.site, 'tarkino-sw.js'), 'w', encoding='utf-8') as f:
+            f.write(re.sub(r"var VERSION = '[^']*'", "var VERSION = 'otra'", worker))
+        self.browser.refresh()
+        self.wait_started()
+        self.assertEqual(self.browser.title, 'TARKINO', 'this visit is still the copy it had')
+        self.wait_for(lambda: 'versión nueva' in self.browser.find_element(By.ID, 'page-note').text, 'the notice')
+        self.browser.refresh()
+        self.wait_started()
+        self.assertEqual(self.browser.title, 'TARKINO 2')
+
+
+# ---- sharing by link ----
+
+class SharedLink(PageTest):
+    def alert(self):
+        try:
+            return self.browser.switch_to.alert
+        except Exception:
+            return None
+
+    def test_a_link_carries_a_program_to_a_fresh_profile(self):
+        source = b'; de la clase\r\n LD /X\r\n HALT\r\nX DATA 9 ; \xa4\r\n END\r\n'
+        path = os.path.join(self.profile, 'propio.trk')
+        with open(path, 'wb') as f:
+            f.write(source)
+        self.browser.find_element(By.ID, 'upload').send_keys(path)
+        self.wait_for(lambda: 'propio.TRK' in self.files(), 'the upload')
+        asked = len(QuietHandler.requests)
+        self.browser.find_element(By.CSS_SELECTOR, 'button[aria-label="Enlace para compartir propio.TRK"]').click()
+        link = self.wait_for(lambda: self.browser.find_element(By.ID, 'share-link').get_attribute('value'), 'the link')
+        address, _, fragment = link.partition('#')
+        self.assertNotIn('?', address)
+        self.assertEqual(address, BASE_URL + 'index.html')
+        self.assertRegex(fragment, r'^programa=propio&texto=[A-Za-z0-9_-]+$')
+
+        other = tempfile.mkdtemp(prefix='tarkino-web-')
+        browser = new_browser(other)
+        try:
+            browser.get(link)
+            alert = self.wait_for(lambda: self.alert_of(browser), 'the question')
+            self.assertIn('propio.TRK', alert.text)
+            alert.accept()
+            self.wait_for(lambda: 'propio.TRK' in browser.execute_script('return TarkinoTest.files()'), 'the program')
+            got = base64.b64decode(browser.execute_script("return TarkinoTest.readFile('propio.TRK')"))
+            self.assertEqual(got, source)
+            self.assertEqual(browser.execute_script('return location.hash'), '', 'a reload asks no more')
+            # The same link again: the program is there already, nothing is replaced.
+            browser.get(link)
+            self.wait_for(lambda: self.alert_of(browser), 'the question').accept()
+            self.wait_for(lambda: 'ya está' in browser.find_element(By.ID, 'files-note').text, 'the note')
+        finally:
+            browser.quit()
+            shutil.rmtree(other, ignore_errors=True)
+        # The text went to no server.
+        for request in QuietHandler.requests[asked:]:
+            self.assertNotIn('texto', request)
+
+    @staticmethod
+    def alert_of(browser):
+        try:
+            return browser.switch_to.alert
+        except Exception:
+            return None
+
+    def test_a_declined_or_bad_link_adds_nothing_and_injects_nothing(self):
+        def b64(data):
+            return base64.urlsafe_b64encode(data).decode().rstrip('=')
+        cases = [
+            ('a control byte', 'programa=MALO&texto=' + b64(b' HALT\x00\r\n')),
+            ('not base64', 'programa=MALO&texto=%3Cb%3E'),
+            ('too long', 'programa=MALO&texto=' + 'QUJD' * 20000),
+            ('no name', 'texto=' + b64(b' HALT\r\n')),
+            ('a name with a folder', 'programa=..%2FMALO&texto=' + b64(b' HALT\r\n')),
+        ]
+        for what, fragment in cases:
+            self.browser.get(BASE_URL + 'index.html#' + fragment)
+            self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started()'), 'the page')
+            time.sleep(0.2)
+            self.assertIsNone(self.alert(), what)
+            self.assertNotIn('MALO.TRK', self.files(), what)
+        # A name with markup is only text; declining adds nothing.
+        self.browser.get(BASE_URL + 'index.html#programa=' + '%3Cimg%20src%3Dx%3E' + '&texto=' + b64(b' HALT\r\n'))
+        alert = self.wait_for(self.alert, 'the question')
+        alert.dismiss()
+        self.wait_for(lambda: 'No se ha añadido' in self.browser.find_element(By.ID, 'files-note').text, 'the note')
+        self.assertEqual(self.js("return document.querySelectorAll('img').length"), 0)
+        self.assertFalse(any(f.startswith('<img') for f in self.files()))
+
 
 
 def main():
