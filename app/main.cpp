@@ -8,8 +8,8 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/model/console.h"
+#include "platform/system/process.h"
 #include "platform/user_interface.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "formats/file_names.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace app {
 namespace {

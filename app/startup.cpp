@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/main_screen.h"
-#include "platform/console.h"
-#include "platform/rescue.h"
+#include "platform/model/console.h"
+#include "platform/system/rescue.h"
 #include "toolkit/toolkit.h"
 
 namespace app {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "assembler/assembler.h"
-#include "platform/cp437.h"
+#include "platform/model/cp437.h"
 
 namespace assembler {
 namespace {

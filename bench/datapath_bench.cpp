@@ -4,9 +4,9 @@
 
 #include "datapath/drawing.h"
 #include "datapath/replay.h"
-#include "platform/png.h"
-#include "platform/presenter_braille.h"
-#include "platform/presenter_sixel.h"
+#include "platform/presenters/png.h"
+#include "platform/presenters/presenter_braille.h"
+#include "platform/presenters/presenter_sixel.h"
 
 namespace {
 

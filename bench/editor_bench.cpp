@@ -8,8 +8,8 @@
 
 #include "editor/paste.h"
 #include "editor/text_buffer.h"
-#include "platform/console.h"
-#include "platform/keys.h"
+#include "platform/model/console.h"
+#include "platform/model/keys.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "bench/workloads.h"
 #include "machine/machine.h"
 #include "machine/run.h"
-#include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "tests/doubles/headless.h"
 
 namespace {
 

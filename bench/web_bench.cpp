@@ -8,7 +8,7 @@
 
 #include "bench/workloads.h"
 #include "machine/run.h"
-#include "platform/web_backend.h"
+#include "platform/web/web_backend.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "machine/history.h"
 #include "machine/machine.h"
 #include "machine/run.h"
-#include "platform/console.h"
+#include "platform/model/console.h"
 #include "toolkit/toolkit.h"
 
 namespace console {

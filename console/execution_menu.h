@@ -8,7 +8,7 @@
 #include "console/panels.h"
 #include "machine/history.h"
 #include "machine/machine.h"
-#include "platform/console.h"
+#include "platform/model/console.h"
 #include "program/program_files.h"
 #include "program/run_text.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/model/console.h"
+#include "platform/model/cp437.h"
 
 namespace console {
 namespace {

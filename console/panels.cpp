@@ -5,7 +5,7 @@
 
 #include "machine/machine.h"
 #include "machine/word_text.h"
-#include "platform/console.h"
+#include "platform/model/console.h"
 #include "program/program_files.h"
 
 namespace console {

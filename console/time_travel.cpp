@@ -10,8 +10,8 @@
 #include "console/panels.h"
 #include "machine/history.h"
 #include "machine/word_text.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/model/console.h"
+#include "platform/model/cp437.h"
 #include "toolkit/toolkit.h"
 
 namespace console {

@@ -4,7 +4,7 @@
 #include "datapath/drawing.h"
 #include "datapath/replay.h"
 #include "machine/machine.h"
-#include "platform/console.h"
+#include "platform/model/console.h"
 
 namespace datapath {
 

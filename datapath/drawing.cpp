@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "machine/instruction_set.h"
-#include "platform/cp437.h"
+#include "platform/model/cp437.h"
 
 namespace datapath {
 namespace {

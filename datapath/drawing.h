@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/graphics.h"
+#include "platform/model/graphics.h"
 
 namespace datapath {
 

@@ -1,7 +1,7 @@
 // The phase table of every operation and the drawing of one phase.
 #include "datapath/replay.h"
 
-#include "platform/console.h"
+#include "platform/model/console.h"
 
 
 namespace datapath {

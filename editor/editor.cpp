@@ -14,11 +14,11 @@
 #include "formats/assembly_files.h"
 #include "formats/file_names.h"
 #include "formats/source_text.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/printer.h"
-#include "platform/process.h"
-#include "platform/rescue.h"
+#include "platform/model/console.h"
+#include "platform/model/cp437.h"
+#include "platform/system/printer.h"
+#include "platform/system/process.h"
+#include "platform/system/rescue.h"
 #include "program/program_name.h"
 #include "program/releases.h"
 #include "toolkit/fatal_box.h"
@@ -387,7 +387,13 @@ platform::IoResult SaveText(const program::Program& p, Editor& e) {
   return r;
 }
 
-platform::IoResult PrintText(const Editor& e) { return platform::PrintLines(e.Text.Lines); }
+platform::IoResult PrintText(const Editor& e) {
+  // The text's code page 437 letters go to the spooler as their characters.
+  std::vector<std::string> lines;
+  lines.reserve(e.Text.Lines.size());
+  for (const std::string& line : e.Text.Lines) lines.push_back(platform::Utf8FromCp437(line));
+  return platform::PrintLines(lines);
+}
 
 platform::IoResult AssembleFiles(const std::string& base, std::vector<assembler::ErrorEntry>& errors) {
   errors.clear();

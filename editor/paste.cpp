@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/model/cp437.h"
 
 namespace editor {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/rescue.h"
+#include "platform/model/console.h"
+#include "platform/system/files.h"
+#include "platform/system/rescue.h"
 #include "toolkit/toolkit.h"
 
 namespace editor {

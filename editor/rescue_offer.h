@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/text_buffer.h"
-#include "platform/rescue.h"
+#include "platform/system/rescue.h"
 
 namespace editor {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "formats/source_text.h"
-#include "platform/console.h"
+#include "platform/model/console.h"
 #include "toolkit/fatal_box.h"
 
 namespace editor {

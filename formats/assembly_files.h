@@ -8,7 +8,7 @@
 
 #include "formats/link_record.h"
 #include "formats/object_image.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace formats {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/link_record.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace formats {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/keys.h"
+#include "platform/model/keys.h"
 
 namespace {
 

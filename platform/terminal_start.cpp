@@ -1,7 +1,7 @@
 // Start of the terminal program: the terminal type's check, the terminal itself, then the
 // picture probe.
-#include "platform/graphics_probe.h"
-#include "platform/terminal.h"
+#include "platform/presenters/graphics_probe.h"
+#include "platform/terminal/terminal.h"
 #include "platform/user_interface.h"
 
 namespace platform {

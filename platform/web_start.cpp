@@ -8,10 +8,10 @@
 
 #include <emscripten.h>
 
-#include "platform/cp437.h"
-#include "platform/process.h"
+#include "platform/model/cp437.h"
+#include "platform/system/process.h"
 #include "platform/user_interface.h"
-#include "platform/web_backend.h"
+#include "platform/web/web_backend.h"
 
 namespace platform {
 namespace {

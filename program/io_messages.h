@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace program {
 

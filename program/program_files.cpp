@@ -12,7 +12,7 @@
 #include "formats/object_image.h"
 #include "formats/source_text.h"
 #include "machine/machine.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "formats/file_names.h"
 #include "program/program_name.h"
 

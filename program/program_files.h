@@ -7,7 +7,7 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "program/program.h"
 
 namespace program {

@@ -1,8 +1,8 @@
 // The fatal error box: the message by code, the wait, the release and the end.
 #include "toolkit/fatal_box.h"
 
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/model/console.h"
+#include "platform/system/process.h"
 #include "program/io_messages.h"
 #include "program/releases.h"
 #include "toolkit/toolkit.h"

@@ -2,7 +2,7 @@
 // program, and the checked operation that leads to it.
 #pragma once
 
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace toolkit {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/system/files.h"
+#include "platform/system/process.h"
 #include "program/io_messages.h"
 #include "tools/cases_file.h"
 #include "tools/grading.h"

@@ -15,7 +15,7 @@
 #include "formats/object_image.h"
 #include "machine/machine.h"
 #include "machine/word_text.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "program/io_messages.h"
 #include "program/program_files.h"
 #include "program/program_name.h"

@@ -10,7 +10,7 @@
 #include "assembler/assembler.h"
 #include "formats/source_text.h"
 #include "machine/run.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace tools {
 namespace {

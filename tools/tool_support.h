@@ -9,7 +9,7 @@
 
 #include "assembler/assembler.h"
 #include "machine/machine.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace tools {
 

@@ -13,7 +13,7 @@
 
 #include "assembler/passes.h"
 #include "tests/assembler/assemble_files.h"
-#include "platform/fault_plan.h"
+#include "tests/doubles/fault_plan.h"
 #include "tests/assembler/output_check.h"
 #include "tests/platform/test_dir.h"
 

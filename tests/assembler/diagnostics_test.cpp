@@ -10,7 +10,7 @@
 #include <random>
 #include <set>
 
-#include "platform/cp437.h"
+#include "platform/model/cp437.h"
 #include "tests/assembler/assembly_fixture.h"
 #include "tests/platform/case_name.h"
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/console.h"
-#include "platform/fault_plan.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "tests/doubles/fault_plan.h"
+#include "tests/doubles/headless.h"
 #include "tests/assembler/assembly_fixture.h"
 #include "toolkit/fatal_box.h"
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "console/main_screen.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "platform/model/cp437.h"
+#include "tests/doubles/headless.h"
 
 namespace {
 

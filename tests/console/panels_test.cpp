@@ -7,8 +7,8 @@
 #include "console/main_screen.h"
 #include "console/panels.h"
 #include "machine/machine.h"
-#include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "tests/doubles/headless.h"
 #include "program/program_files.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "tests/doubles/headless.h"
 
 namespace testing_support {
 

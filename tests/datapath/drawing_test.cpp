@@ -6,7 +6,7 @@
 #include <set>
 
 #include "datapath/replay.h"
-#include "platform/cp437.h"
+#include "platform/model/cp437.h"
 #include "tests/datapath/picture_check.h"
 
 namespace {

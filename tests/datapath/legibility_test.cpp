@@ -10,10 +10,10 @@
 
 #include "datapath/drawing.h"
 #include "datapath/replay.h"
-#include "platform/cp437.h"
-#include "platform/presenter_braille.h"
-#include "platform/presenter_output.h"
-#include "platform/presenter_sixel.h"
+#include "platform/model/cp437.h"
+#include "platform/presenters/presenter_braille.h"
+#include "platform/presenters/presenter_output.h"
+#include "platform/presenters/presenter_sixel.h"
 #include "tests/datapath/picture_check.h"
 
 namespace {

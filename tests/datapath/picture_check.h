@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "machine/machine.h"
-#include "platform/graphics.h"
+#include "platform/model/graphics.h"
 
 namespace picture_check {
 

@@ -11,13 +11,13 @@
 
 #include "datapath/drawing.h"
 #include "datapath/replay.h"
-#include "platform/console.h"
-#include "platform/headless.h"
-#include "platform/png.h"
-#include "platform/presenter_braille.h"
-#include "platform/presenter_kitty.h"
-#include "platform/presenter_output.h"
-#include "platform/presenter_sixel.h"
+#include "platform/model/console.h"
+#include "tests/doubles/headless.h"
+#include "platform/presenters/png.h"
+#include "platform/presenters/presenter_braille.h"
+#include "platform/presenters/presenter_kitty.h"
+#include "platform/presenters/presenter_output.h"
+#include "platform/presenters/presenter_sixel.h"
 #include "tests/datapath/picture_check.h"
 
 namespace {

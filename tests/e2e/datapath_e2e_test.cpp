@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/presenter_window.h"
+#include "platform/presenters/presenter_window.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/platform/case_name.h"
 #include "tests/platform/test_dir.h"

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "platform/model/cp437.h"
 
 #ifndef TARKINO_PROGRAM
 #error "TARKINO_PROGRAM must name the built tarkino binary"

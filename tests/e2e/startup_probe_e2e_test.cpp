@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics_probe.h"
+#include "platform/presenters/graphics_probe.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/platform/test_dir.h"
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
-#include "platform/terminal.h"
+#include "platform/model/console.h"
+#include "platform/model/cp437.h"
+#include "tests/doubles/headless.h"
+#include "platform/terminal/terminal.h"
 #include "tests/e2e/pty_harness.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "platform/fault_plan.h"
-#include "platform/rescue.h"
+#include "tests/doubles/fault_plan.h"
+#include "platform/system/rescue.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {

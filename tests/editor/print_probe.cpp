@@ -5,8 +5,8 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "tests/doubles/headless.h"
 #include "program/program_name.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer.h"
+#include "editor/editor.h"
+#include "platform/system/printer.h"
 #include "tests/platform/test_dir.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(Printer, TheLinesGoAsOneUtf8JobWithCrLf) {
   } cases[] = {
       {"lines as stored", {"        LD   /X", "", "X       DATA 1  "}, "        LD   /X\r\n\r\nX       DATA 1  \r\n"},
       {"one empty line", {""}, "\r\n"},
-      {"code page 437 letters as UTF-8", {"a\xA4o \xA3 \x82\xA8\x7F"}, "año ú é¿⌂\r\n"},
+      {"UTF-8 lines as they come", {"año ú é¿⌂"}, "año ú é¿⌂\r\n"},
       {"a long text", std::vector<std::string>(5000, std::string(77, 'w')),
        [] {
          std::string s;
@@ -68,6 +69,15 @@ TEST_F(Printer, TheLinesGoAsOneUtf8JobWithCrLf) {
     EXPECT_EQ(Job(), c.bytes);
     EXPECT_EQ(Args(), "lp|0|") << "no arguments: the default printer, nothing of the text";
   }
+}
+
+// The editor's text is in code page 437: its letters reach the spooler as their characters.
+TEST_F(Printer, TheEditorsLettersPrintAsThemselves) {
+  Spooler("lp", 0);
+  editor::Editor e;
+  e.Text.Lines = {"a\xA4o \xA3 \x82\xA8\x7F", ""};
+  EXPECT_EQ(editor::PrintText(e), platform::kIoOk);
+  EXPECT_EQ(Job(), "año ú é¿⌂\r\n\r\n");
 }
 
 TEST_F(Printer, LprServesWhereThereIsNoLp) {

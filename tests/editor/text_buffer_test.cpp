@@ -9,10 +9,10 @@
 
 #include "editor/paste.h"
 #include "editor/text_buffer.h"
-#include "platform/console.h"
-#include "platform/fault_plan.h"
-#include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "tests/doubles/fault_plan.h"
+#include "platform/system/files.h"
+#include "tests/doubles/headless.h"
 #include "tests/platform/test_dir.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "formats/link_map.h"
 #include "formats/object_image.h"
 #include "formats/source_text.h"
-#include "platform/fault_plan.h"
-#include "platform/files.h"
+#include "tests/doubles/fault_plan.h"
+#include "platform/system/files.h"
 #include "tests/platform/test_dir.h"
 
 namespace {

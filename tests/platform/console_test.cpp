@@ -1,9 +1,9 @@
 // The console page: writing, wrapping, scrolling, colours, snapshots and the key script.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "platform/model/cp437.h"
+#include "tests/doubles/headless.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Code page 437 conversions.
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "platform/model/cp437.h"
 
 namespace {
 

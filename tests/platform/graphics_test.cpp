@@ -1,13 +1,13 @@
 // The software raster: line styles and thickness, fills, text in both directions, the font,
 // scaling and PNG files.
-#include "platform/graphics.h"
+#include "platform/model/graphics.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
 
-#include "platform/png.h"
+#include "platform/presenters/png.h"
 #include "tests/platform/test_dir.h"
 
 namespace {

@@ -15,17 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/graphics.h"
-#include "platform/graphics_probe.h"
-#include "platform/headless.h"
-#include "platform/png.h"
-#include "platform/presenter_braille.h"
-#include "platform/presenter_kitty.h"
-#include "platform/presenter_output.h"
-#include "platform/presenter_sixel.h"
-#include "platform/presenter_window.h"
+#include "platform/model/console.h"
+#include "platform/model/cp437.h"
+#include "platform/model/graphics.h"
+#include "platform/presenters/graphics_probe.h"
+#include "tests/doubles/headless.h"
+#include "platform/presenters/png.h"
+#include "platform/presenters/presenter_braille.h"
+#include "platform/presenters/presenter_kitty.h"
+#include "platform/presenters/presenter_output.h"
+#include "platform/presenters/presenter_sixel.h"
+#include "platform/presenters/presenter_window.h"
 
 // SDL opens a D-Bus connection whose library keeps one buffer to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

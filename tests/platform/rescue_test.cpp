@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rescue.h"
+#include "platform/system/rescue.h"
 #include "tests/platform/test_dir.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_plan.h"
-#include "platform/files.h"
+#include "tests/doubles/fault_plan.h"
+#include "platform/system/files.h"
 #include "tests/platform/test_dir.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/terminal.h"
+#include "platform/model/console.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/graphics_probe.h"
-#include "platform/headless.h"
-#include "platform/presenter_output.h"
-#include "platform/presenter_window.h"
+#include "platform/model/graphics.h"
+#include "platform/presenters/graphics_probe.h"
+#include "tests/doubles/headless.h"
+#include "platform/presenters/presenter_output.h"
+#include "platform/presenters/presenter_window.h"
 #include "tests/platform/xvfb_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.

@@ -1,7 +1,7 @@
 // The text of every I/O result code.
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "platform/model/cp437.h"
 #include "program/io_messages.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "app/session.h"
 #include "editor/editor.h"
-#include "platform/console.h"
-#include "platform/fault_plan.h"
-#include "platform/headless.h"
-#include "platform/process.h"
+#include "platform/model/console.h"
+#include "tests/doubles/fault_plan.h"
+#include "tests/doubles/headless.h"
+#include "platform/system/process.h"
 #include "tests/platform/test_dir.h"
 #include "toolkit/toolkit.h"
 

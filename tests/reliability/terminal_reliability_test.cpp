@@ -18,7 +18,7 @@
 
 #include "assembler/assembler.h"
 #include "tests/assembler/assemble_files.h"
-#include "platform/cp437.h"
+#include "platform/model/cp437.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/platform/test_dir.h"
 

@@ -3,10 +3,10 @@
 
 #include <cerrno>
 
-#include "platform/console.h"
-#include "platform/fault_plan.h"
-#include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "tests/doubles/fault_plan.h"
+#include "platform/system/files.h"
+#include "tests/doubles/headless.h"
 #include "program/releases.h"
 #include "tests/platform/test_dir.h"
 #include "toolkit/fatal_box.h"

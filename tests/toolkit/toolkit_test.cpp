@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/model/console.h"
+#include "tests/doubles/headless.h"
 #include "toolkit/toolkit.h"
 
 namespace {

@@ -457,8 +457,11 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
   for (const auto& e : fs::directory_iterator("/proc")) {
     const std::string name = e.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // One line; read through the stream (not its buffer), so that a process that ends while
+    // it is read (ESRCH) gives an empty text rather than an exception.
     std::ifstream stat(e.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::string text;
+    std::getline(stat, text);
     // pid (comm) state ppid ...: the name may hold blanks, so the fields start after its ")".
     const size_t close = text.rfind(')');
     if (close == std::string::npos) continue;
@@ -473,7 +476,8 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
 // A process that has not ended (a zombie has).
 bool Running(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::string text;
+  std::getline(stat, text);  // a process gone meanwhile: empty, as ended
   const size_t close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "formats/object_image.h"
-#include "platform/fault_plan.h"
-#include "platform/files.h"
+#include "tests/doubles/fault_plan.h"
+#include "platform/system/files.h"
 #include "program/program_files.h"
 #include "tests/platform/test_dir.h"
 
