@@ -187,38 +187,46 @@ TEST_F(GradeTool, GradesAClassRowByRow) {
   const std::string right = ": ensamblado | 3 por 4: OK, " + std::to_string(a) + " instrucciones | por cero: OK, " +
                             std::to_string(b) + " instrucciones | grande: OK, " + std::to_string(c) +
                             " instrucciones | direcciones: OK, " + std::to_string(d) +
-                            " instrucciones | total: 4 de 4, " + std::to_string(a + b + c + d) + " instrucciones";
+                            " instrucciones | total: 4 de 4, " + std::to_string(a + b + c + d) + " instrucciones | nota 10.00";
   EXPECT_EQ(Line(run.out, "clase/ana:"), "clase/ana" + right);
   // Names as they may be shown on a terminal.
   EXPECT_EQ(Line(run.out, "clase/esc"), "clase/esc?[31m" + right);
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(Line(run.out, "clase/marta:"), "clase/marta: con errores (6) | total: 0 de 4");
-  EXPECT_EQ(Line(run.out, "clase/sin-entrega:"), "clase/sin-entrega: falta MULT.TRK | total: 0 de 4");
-  EXPECT_EQ(Line(run.out, "clase/fifo:"), "clase/fifo: MULT.TRK no es un fichero | total: 0 de 4");
-  // Wrong values with what was found; a file named in lower case is found as the simulator does.
+  // Assembler errors named with their lines.
+  EXPECT_EQ(Line(run.out, "clase/marta:"),
+            "clase/marta: con errores (6): línea 3: Código de operación incorrecto.; línea 4: Carácter extraño.; "
+            "línea 5: Número demasiado grande.; línea 6: Constante simbólica demasiado larga.; línea 7: Campo de "
+            "dirección incorrecto.; línea 8: Falta la directiva END. | total: 0 de 4 | nota 0.00");
+  EXPECT_EQ(Line(run.out, "clase/sin-entrega:"), "clase/sin-entrega: falta MULT.TRK | total: 0 de 4 | nota 0.00");
+  EXPECT_EQ(Line(run.out, "clase/fifo:"), "clase/fifo: MULT.TRK no es un fichero | total: 0 de 4 | nota 0.00");
+  // Wrong values with what was found and the inputs that gave them; a file named in lower case
+  // is found as the simulator does.
   const std::string pablo = Line(run.out, "clase/pablo:");
-  EXPECT_EQ(pablo.rfind("clase/pablo: ensamblado | 3 por 4: valor erróneo: P=6 (se esperaba 12), " + std::to_string(a) +
+  EXPECT_EQ(pablo.rfind("clase/pablo: ensamblado | 3 por 4: valor erróneo: P=6 (se esperaba 12) con X=3 Y=4, " + std::to_string(a) +
                             " instrucciones | por cero: OK, ",
                         0),
             0u)
       << pablo;
   EXPECT_NE(pablo.find("grande: valor erróneo: P=1 (se esperaba 4094), A=1 (se esperaba 4094)"), std::string::npos) << pablo;
-  EXPECT_NE(pablo.find("total: 1 de 4"), std::string::npos) << pablo;
+  EXPECT_NE(pablo.find("total: 1 de 4, "), std::string::npos) << pablo;
+  EXPECT_EQ(pablo.substr(pablo.size() - 12), " | nota 2.50") << pablo;
   // Addresses are the program's own: in this longer program 12 and 13 are not X and Y.
   const std::string rosa = Line(run.out, "clase/rosa:");
-  EXPECT_EQ(rosa.rfind("clase/rosa: ensamblado | 3 por 4: límite de pasos, 10000 instrucciones | por cero: límite de "
-                       "pasos, 10000 instrucciones | grande: límite de pasos, 10000 instrucciones | direcciones: ",
+  EXPECT_EQ(rosa.rfind("clase/rosa: ensamblado | 3 por 4: límite de pasos con X=3 Y=4, 10000 instrucciones | por cero: límite de "
+                       "pasos con X=7 Y=0, 10000 instrucciones | grande: límite de pasos con X=4095 Y=2, 10000 "
+                       "instrucciones | direcciones: ",
                        0),
             0u)
       << rosa;
   EXPECT_NE(rosa.find("total: 0 de 4"), std::string::npos) << rosa;
-  EXPECT_EQ(Line(run.out, "clase/jose:"), "clase/jose: ensamblado | 3 por 4: falta la etiqueta Y | por cero: falta la "
-                                           "etiqueta Y | grande: falta la etiqueta Y | direcciones: OK, " +
+  EXPECT_EQ(Line(run.out, "clase/jose:"), "clase/jose: ensamblado | 3 por 4: falta la etiqueta Y con X=3 Y=4 | por cero: falta "
+                                           "la etiqueta Y con X=7 Y=0 | grande: falta la etiqueta Y con X=4095 Y=2 | "
+                                           "direcciones: OK, " +
                                                std::to_string(d) + " instrucciones | total: 1 de 4, " +
-                                               std::to_string(d) + " instrucciones");
+                                               std::to_string(d) + " instrucciones | nota 2.50");
   // The endless loop is the engine's verdict, at the count tarkino-run finds for it.
   const std::string luis = Line(run.out, "clase/luis:");
-  EXPECT_EQ(luis.rfind("clase/luis: ensamblado | 3 por 4: bucle sin fin, ", 0), 0u) << luis;
+  EXPECT_EQ(luis.rfind("clase/luis: ensamblado | 3 por 4: bucle sin fin con X=3 Y=4, ", 0), 0u) << luis;
   testing_support::WriteBytes(dir.path / "MULT.TRK", testing_support::ReadBytes(dir.path / "clase/luis/MULT.TRK"));
   const std::string runTool = "cd " + Quoted(dir.path.string()) + " && " + Quoted(TARKINO_ASM_TOOL) +
                               " MULT >/dev/null && " + Quoted(TARKINO_RUN_TOOL) +
@@ -227,7 +235,7 @@ TEST_F(GradeTool, GradesAClassRowByRow) {
   std::string count = File("count.txt");
   ASSERT_GT(count.size(), 1u);
   count.pop_back();
-  EXPECT_NE(luis.find("bucle sin fin, " + count + " instrucciones | por cero"), std::string::npos) << luis << count;
+  EXPECT_NE(luis.find("bucle sin fin con X=3 Y=4, " + count + " instrucciones | por cero"), std::string::npos) << luis << count;
 
   // Students' folders untouched, no scratch folder left behind.
   EXPECT_TRUE(Snapshot() == before);
@@ -244,6 +252,8 @@ import csv, json, sys
 names = open('names.bin', 'rb').read().decode('utf-8').split('\0')[:-1]
 with open('notas.csv', newline='', encoding='utf-8') as f:
     rows = list(csv.DictReader(f))
+summary = rows.pop()
+assert summary['carpeta'] == '' and summary['estado'] == 'resumen' and summary['errores'] == str(len(names))
 doc = json.load(open('notas.json', encoding='utf-8'))
 assert [r['carpeta'] for r in rows] == names, rows
 assert [s['carpeta'] for s in doc['alumnos']] == names
@@ -256,7 +266,11 @@ for r, s in zip(rows, doc['alumnos']):
         if case['resultado'] != 'falta_etiqueta':
             assert int(r[case['caso'] + ' (instrucciones)']) == case['instrucciones']
 ana = rows[names.index('clase/ana')]
-assert ana['estado'] == 'ensamblado' and ana['errores'] == '0' and ana['aciertos'] == '4'
+assert ana['estado'] == 'ensamblado' and ana['errores'] == '0' and ana['aciertos'] == '4' and ana['nota'] == '10.00'
+assert float(summary['nota']) == round(sum(float(r['nota']) for r in rows) / len(rows), 2), summary
+assert doc['resumen']['nota_media'] == float(summary['nota'])
+assert doc['resumen']['aprobados_por_caso'] == [int(summary[c]) for c in doc['casos']]
+assert [int(summary[c]) for c in doc['casos']] == [sum(r[c] == 'OK' for r in rows) for c in doc['casos']]
 marta = doc['alumnos'][names.index('clase/marta')]
 assert marta['estado'] == 'con_errores' and marta['errores'] == 6 and marta['casos'] == []
 pablo = doc['alumnos'][names.index('clase/pablo')]
@@ -284,14 +298,20 @@ TEST_F(GradeTool, SameReportWhateverTheGradersAndShards) {
   reversed.insert(reversed.end(), folders.begin(), folders.end());
   EXPECT_EQ(Grade(reversed).out, one.out);
 
-  // Three shards hold every row once, and merged they are the whole report.
+  // Three shards hold every row once, each with its own summary, and merged they are the whole
+  // report with the summary of the whole class.
   std::string rows;
+  const auto withoutSummary = [](const std::string& out) {
+    const size_t last = out.rfind("resumen: ");
+    EXPECT_NE(last, std::string::npos) << out;
+    return out.substr(0, last);
+  };
   for (int k = 1; k <= 3; ++k) {
     const ToolRun shard = GradeClass({"--shard", std::to_string(k) + "/3", "--csv", "parte" + std::to_string(k) + ".csv"});
     ASSERT_EQ(shard.exitCode, 0) << shard.err;
-    rows += shard.out;
+    rows += withoutSummary(shard.out);
   }
-  EXPECT_EQ(rows, one.out);
+  EXPECT_EQ(rows, withoutSummary(one.out));
   ToolRun merged = Grade({"--merge", "parte3.csv", "parte1.csv", "parte2.csv"});
   EXPECT_EQ(merged.exitCode, 0) << merged.err;
   EXPECT_EQ(merged.out, File("uno.csv"));
@@ -299,6 +319,12 @@ TEST_F(GradeTool, SameReportWhateverTheGradersAndShards) {
   EXPECT_EQ(merged.exitCode, 0) << merged.err;
   EXPECT_EQ(merged.out, "");
   EXPECT_EQ(File("todo.csv"), File("uno.csv"));
+
+  // A set of shards with one missing is refused, naming the part.
+  ToolRun missing = Grade({"--merge", "parte1.csv", "parte3.csv"});
+  EXPECT_EQ(missing.exitCode, 3);
+  EXPECT_EQ(missing.err, "tarkino-grade: parte1.csv: falta la parte 2/3\n");
+  EXPECT_EQ(missing.out, "");
 
   // Reports that do not belong together are refused.
   ToolRun refused = Grade({"--merge", "parte1.csv", "uno.csv"});
@@ -346,16 +372,17 @@ TEST_F(GradeTool, FoldersThatCannotBeReadEndWithThree) {
   if (!root) chmod((dir.path / "clase" / "cerrada").c_str(), 0755);
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(Line(run.out, "clase/ana: ensamblado"), "");
-  EXPECT_EQ(Line(run.out, "clase/no-existe:"), "clase/no-existe: no se puede leer: no existe | total: 0 de 4");
-  EXPECT_EQ(Line(run.out, "clase/fichero:"), "clase/fichero: no se puede leer: no es una carpeta | total: 0 de 4");
+  EXPECT_EQ(Line(run.out, "clase/no-existe:"), "clase/no-existe: no se puede leer: no existe | total: 0 de 4 | nota 0.00");
+  EXPECT_EQ(Line(run.out, "clase/fichero:"), "clase/fichero: no se puede leer: no es una carpeta | total: 0 de 4 | nota 0.00");
   if (!root) {
-    EXPECT_EQ(Line(run.out, "clase/cerrada:"), "clase/cerrada: no se puede leer: acceso denegado | total: 0 de 4");
+    EXPECT_EQ(Line(run.out, "clase/cerrada:"), "clase/cerrada: no se puede leer: acceso denegado | total: 0 de 4 | nota 0.00");
   }
 }
 
 TEST_F(GradeTool, WrongCommandLinesShowTheUsage) {
   const std::string usage =
-      "uso: tarkino-grade [-j N] [--shard K/N] [--csv FICHERO] [--json FICHERO] CASOS CARPETA...\n"
+      "uso: tarkino-grade [-j N] [--shard K/N] [--tiempo S] [--referencia CARPETA] [--csv FICHERO]\n"
+      "                   [--json FICHERO] [--moodle FICHERO] [--gradescope CARPETA] CASOS CARPETA...\n"
       "     tarkino-grade --merge [--csv FICHERO] INFORME.csv...\n";
   struct Case {
     std::vector<std::string> arguments;
@@ -371,7 +398,10 @@ TEST_F(GradeTool, WrongCommandLinesShowTheUsage) {
       {{"--shard", "1", "MULT.CAS", "a"}, "--shard necesita K/N, con 1 <= K <= N"},
       {{"--csv", "a", "--csv", "b", "MULT.CAS", "a"}, "opción repetida --csv"},
       {{"--color", "MULT.CAS", "a"}, "opción desconocida --color"},
-      {{"MULT.CAS", "a", "a"}, "carpeta repetida: a"},
+      {{"MULT.CAS", "a", ""}, "una CARPETA no puede ser un nombre vacío"},
+      {{"--tiempo", "0", "MULT.CAS", "a"}, "--tiempo necesita un número de segundos de 1 a 3600"},
+      {{"--tiempo", "3601", "MULT.CAS", "a"}, "--tiempo necesita un número de segundos de 1 a 3600"},
+      {{"--merge", "--moodle", "m.csv", "a.csv"}, "--merge sólo escribe CSV (--csv)"},
       {{"--merge"}, "--merge necesita uno o más informes CSV"},
       {{"--merge", "--json", "x.json", "a.csv"}, "--merge sólo escribe CSV (--csv)"},
   };
