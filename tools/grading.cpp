@@ -364,14 +364,10 @@ std::string FolderText(std::string_view folder) {
   std::string text;
   size_t at = 0;
   while (at < folder.size()) {
-    // The longest valid piece from here, kept as it is.
-    size_t good = 0;
-    for (size_t n = std::min<size_t>(4, folder.size() - at); n >= 1; --n) {
-      if (IsUtf8(folder.substr(at, n))) {
-        good = n;
-        break;
-      }
-    }
+    // The one UTF-8 sequence that begins here, when it is valid.
+    const auto lead = static_cast<unsigned char>(folder[at]);
+    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    size_t good = length > 0 && at + length <= folder.size() && IsUtf8(folder.substr(at, length)) ? length : 0;
     if (good == 1 && folder[at] == '\\') {
       text += "\\\\";
     } else if (good > 0) {
