@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/case_check.h"
 #include "console/panels.h"
 #include "machine/machine.h"
 #include "machine/run.h"
@@ -303,6 +304,8 @@ std::optional<SimulatorEnd> ExecuteMenuKey(Simulator& s, uint8_t key) {
     MoveMemoryCursor(s, MemoryCursorDown);
   } else if (IsAny(key, 'C', 'c')) {
     ModifyMemoryWord(s);
+  } else if (IsAny(key, 'V', 'v')) {
+    CheckWithCases(s);
   } else if (IsAny(key, 'E', 'e')) {
     return SimulatorEnd::Edit;
   } else if (IsAny(key, 'O', 'o')) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/panels.h"
 #include "machine/machine.h"
@@ -29,6 +30,8 @@ struct Simulator {
   PanelState panels;
   SimulatorHooks hooks;
   bool HaltNoticeShown = false;
+  // The base name of the program's files, where V looks for the cases file beside the source.
+  std::string programName;
   // The clock of the runs (milliseconds) and how often they ask it, in instructions; tests
   // put in a clock of their own.
   uint64_t (*nowMs)() = nullptr;
