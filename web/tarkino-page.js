@@ -436,13 +436,14 @@
     offerDownload('tarkino.zip', TarkinoZip.build(entries), 'application/zip');
   }
 
-  // The name an uploaded source takes in the folder: the program opens NAME.TRK with the first
-  // 8 characters of the name; null for a file that is not a source.
+  // The name an uploaded source (or the cases file that V checks it with) takes in the folder:
+  // the program opens NAME.TRK with the first 8 characters of the name, and looks for NAME.CAS
+  // beside it; null for a file that is neither.
   function sourceName(fileName) {
-    var m = /^([^\/\\\x00-\x1f]+)\.trk$/i.exec(fileName);
+    var m = /^([^\/\\\x00-\x1f]+)\.(trk|cas)$/i.exec(fileName);
     if (!m) return null;
     var base = Array.from(m[1]).slice(0, 8).join('');
-    return base === '.' || base === '..' ? null : base + '.TRK';
+    return base === '.' || base === '..' ? null : base + '.' + m[2].toUpperCase();
   }
 
   function upload(files) {
