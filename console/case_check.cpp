@@ -8,7 +8,7 @@
 #include "console/panels.h"
 #include "grading/case_runner.h"
 #include "grading/program_check.h"
-#include "platform/console.h"
+#include "platform/model/console.h"
 #include "toolkit/toolkit.h"
 
 namespace console {

@@ -9,7 +9,7 @@
 #include "console/panels.h"
 #include "machine/machine.h"
 #include "machine/run.h"
-#include "platform/console.h"
+#include "platform/model/console.h"
 #include "toolkit/toolkit.h"
 
 namespace console {

@@ -4,7 +4,7 @@
 
 #include "formats/file_names.h"
 #include "formats/source_text.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace grading {
 namespace {

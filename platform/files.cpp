@@ -1,6 +1,6 @@
 // The file layer on POSIX: result codes from errno, buffered line reading, safe replacement
 // of text files, record files, and the seam where a test layer fails any operation.
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -158,7 +158,7 @@ struct WholeReadResult {
 };
 WholeReadResult ReadWholeFile(const std::string& name, size_t limit, std::string& bytes);
 
-// The seam under the file operations: a layer that tests put in (platform/fault_plan.h, as a
+// The seam under the file operations: a layer that tests put in (tests/doubles/fault_plan.h, as a
 // test file system would be) is asked before every operation above that touches the system,
 // and may make it fail. The program runs without one.
 struct FileLayer {

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace platform {
 namespace {

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/system/files.h"
+#include "platform/system/process.h"
 #include "program/fatal_io.h"
 #include "tools/cases_file.h"
 #include "tools/grading.h"

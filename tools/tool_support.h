@@ -10,7 +10,7 @@
 #include "assembler/assembler.h"
 #include "grading/run_rules.h"
 #include "machine/machine.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace tools {
 

@@ -13,7 +13,7 @@
 #include "console/main_screen.h"
 #include "formats/source_text.h"
 #include "machine/machine.h"
-#include "platform/headless.h"
+#include "tests/doubles/headless.h"
 #include "program/program_files.h"
 #include "tests/console/recording_console.h"
 #include "tests/platform/test_dir.h"
