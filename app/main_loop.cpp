@@ -125,6 +125,7 @@ enum class Next { AskName, SameProgram, End };
 
 Next RunSimulator(Session& s) {
   toolkit::CheckIo(program::LoadSourceListing(s.program));
+  s.simulator.programName = program::BaseName(s.program);
   switch (console::StartSimulation(s.simulator, {datapath::RunDataPathView})) {
     case console::SimulatorEnd::Leave: return Next::End;
     case console::SimulatorEnd::OtherProgram:

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/case_check.h"
 #include "console/panels.h"
 #include "console/time_travel.h"
 #include "machine/history.h"
@@ -307,6 +308,8 @@ std::optional<SimulatorEnd> ExecuteMenuKey(Simulator& s, uint8_t key) {
     MoveMemoryCursor(s, MemoryCursorDown);
   } else if (IsAny(key, 'C', 'c')) {
     ModifyMemoryWord(s);
+  } else if (IsAny(key, 'V', 'v')) {
+    CheckWithCases(s);
   } else if (IsAny(key, 'E', 'e')) {
     return SimulatorEnd::Edit;
   } else if (IsAny(key, 'O', 'o')) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "console/panels.h"
 #include "machine/history.h"
@@ -40,6 +41,8 @@ struct Simulator {
   bool underHaltNoticeKept = false;
   // The command just carried out has drawn the panels with its changes.
   bool changesDrawn = false;
+  // The base name of the program's files, where V looks for the cases file beside the source.
+  std::string programName;
   // The clock of the runs (milliseconds) and how often they ask it, in instructions; tests
   // put in a clock of their own.
   uint64_t (*nowMs)() = nullptr;

@@ -1,50 +1,17 @@
-// The cases file of tarkino-grade: which program, the step limit, and each case's inputs and
-// expected results, read whole before anything runs.
+// The cases file as tarkino-grade names it; the reader lives in grading/.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
-
+#include "grading/cases_file.h"
 #include "tools/tool_support.h"
 
 namespace tools {
 
-// A word of memory or a register, as written in the file ("R", "T+2", "/A", "100", "A", "CP").
-struct Target {
-  enum class Kind : uint8_t { Memory, A, CP } kind = Kind::Memory;
-  Place place;       // for Memory
-  std::string text;  // as written, for the report
-};
-
-struct Assignment {
-  Target target;
-  uint16_t value = 0;
-};
-
-struct Case {
-  std::string name;
-  uint32_t line = 0;
-  std::vector<Assignment> inputs;
-  std::vector<Assignment> expected;
-};
-
-constexpr uint64_t kDefaultSteps = 100000;
-
-struct CaseSet {
-  std::string program;  // the base name of the .TRK in each folder
-  uint64_t steps = kDefaultSteps;
-  std::vector<Case> cases;
-};
-
-struct CasesProblem {
-  uint32_t line = 0;  // 0: the file as a whole
-  std::string message;
-};
-
-// Reads the text of a cases file. Every problem is listed with its line; with any problem
-// the set is not to be used.
-std::vector<CasesProblem> ReadCases(std::string_view text, CaseSet& set);
+using grading::Assignment;
+using grading::Case;
+using grading::CaseSet;
+using grading::CasesProblem;
+using grading::kDefaultSteps;
+using grading::ReadCases;
+using grading::Target;
 
 }  // namespace tools

@@ -1,12 +1,14 @@
 // One student graded: the program found in the folder, assembled in memory, run on every
-// case; and the grades written out.
+// case; the mark; and the grades written out for the teacher and for the gradebooks.
 #include "tools/grading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "assembler/assembler.h"
+#include "grading/case_runner.h"
 #include "formats/file_names.h"
 #include "formats/source_text.h"
 #include "tools/text_safety.h"
@@ -14,9 +16,6 @@
 
 namespace tools {
 namespace {
-
-// No source of a 512-word program comes near this; a larger file is not read at all.
-constexpr size_t kLargestSource = size_t{4} << 20;
 
 // Texts of the report.
 constexpr std::string_view kAssembled = "ensamblado";
@@ -32,8 +31,16 @@ constexpr std::string_view kWrongValue = "valor erróneo: ";
 constexpr std::string_view kExpectedLead = " (se esperaba ";
 constexpr std::string_view kStepLimit = "límite de pasos";
 constexpr std::string_view kEndlessLoop = "bucle sin fin";
-constexpr std::string_view kMissingLabel = "falta la etiqueta ";
-constexpr std::string_view kOutsideMemory = "fuera de la memoria: ";
+constexpr std::string_view kLink = " es un enlace: no se califica";
+constexpr std::string_view kFileUnreadable = " no se puede leer: ";
+constexpr std::string_view kTimedOut = "tiempo agotado: ";
+constexpr std::string_view kLineLead = "línea ";
+constexpr std::string_view kWithInputs = " con ";
+constexpr std::string_view kMark = "nota ";
+constexpr std::string_view kSummary = "resumen: ";
+constexpr std::string_view kStudents = " alumnos";
+constexpr std::string_view kMeanMark = "nota media ";
+constexpr std::string_view kSummaryKey = "resumen";
 constexpr std::string_view kInstructions = " instrucciones";
 constexpr std::string_view kTotal = "total: ";
 constexpr std::string_view kOf = " de ";
@@ -83,12 +90,17 @@ bool ReadSource(const std::string& folder, const std::string& fileName, std::str
       failure = Status(StudentStatus::Unreadable, ReasonOf(found.error));
       return false;
   }
+  // A link may point at a classmate's file: only the student's own file is graded.
+  if (platform::IsSymbolicLink(found.path)) {
+    failure = Status(StudentStatus::Link);
+    return false;
+  }
   const platform::FileProbe probe = platform::ProbeFile(found.path);
   switch (probe.kind) {
     case platform::ProbeKind::Regular: break;
     case platform::ProbeKind::Missing:
     case platform::ProbeKind::Unreadable:
-      failure = Status(StudentStatus::Unreadable, ReasonOf(probe.error));
+      failure = Status(StudentStatus::FileUnreadable, ReasonOf(probe.error));
       return false;
     case platform::ProbeKind::Folder:
     case platform::ProbeKind::Other: failure = Status(StudentStatus::NotAFile); return false;
@@ -102,83 +114,11 @@ bool ReadSource(const std::string& folder, const std::string& fileName, std::str
     case platform::WholeRead::Ok: return true;
     case platform::WholeRead::NotAFile: failure = Status(StudentStatus::NotAFile); return false;
     case platform::WholeRead::TooLarge: failure = Status(StudentStatus::TooLarge); return false;
-    case platform::WholeRead::Failed: failure = Status(StudentStatus::Unreadable, ReasonOf(read.error)); return false;
+    case platform::WholeRead::Failed:
+      failure = Status(StudentStatus::FileUnreadable, ReasonOf(read.error));
+      return false;
   }
   return false;
-}
-
-// Where a target lies in this program, or the reason it lies nowhere.
-bool Locate(const Target& t, const assembler::Assembly& symbols, uint16_t& address, std::string& missing) {
-  if (t.kind != Target::Kind::Memory) return true;
-  const auto found = AddressOf(t.place, &symbols);
-  if (found) {
-    address = *found;
-    return true;
-  }
-  // A label that is defined, as EQU 4000 defines one, lies outside memory; it is not missing.
-  if (!t.place.label.empty() && !assembler::SymbolValue(symbols, t.place.label)) {
-    missing = std::string(kMissingLabel) + t.place.label;
-  } else {
-    missing = std::string(kOutsideMemory) + t.text;
-  }
-  return false;
-}
-
-uint16_t Read(const machine::MachineState& m, const Target& t, uint16_t address) {
-  switch (t.kind) {
-    case Target::Kind::A: return m.AC;
-    case Target::Kind::CP: return m.CP;
-    case Target::Kind::Memory: break;
-  }
-  return m.Memory[address];
-}
-
-CaseResult RunCase(const Case& c, uint64_t steps, const std::array<machine::Word12, machine::kMemoryWords>& image,
-                   const assembler::Assembly& symbols) {
-  CaseResult result;
-  std::vector<uint16_t> inputAt(c.inputs.size());
-  std::vector<uint16_t> expectedAt(c.expected.size());
-  for (size_t i = 0; i < c.inputs.size(); ++i) {
-    if (!Locate(c.inputs[i].target, symbols, inputAt[i], result.missing)) {
-      result.verdict = Verdict::MissingLabel;
-      return result;
-    }
-  }
-  for (size_t i = 0; i < c.expected.size(); ++i) {
-    if (!Locate(c.expected[i].target, symbols, expectedAt[i], result.missing)) {
-      result.verdict = Verdict::MissingLabel;
-      return result;
-    }
-  }
-  // As the simulator starts a freshly loaded program, then the case's inputs in their order.
-  machine::MachineState m;
-  m.Memory = image;
-  m.CP = 0;
-  machine::ResetRegisters(m);
-  for (size_t i = 0; i < c.inputs.size(); ++i) {
-    const Assignment& a = c.inputs[i];
-    switch (a.target.kind) {
-      case Target::Kind::A: m.AC = a.value; break;
-      case Target::Kind::CP: m.CP = a.value; break;
-      case Target::Kind::Memory: m.Memory[inputAt[i]] = a.value; break;
-    }
-  }
-  const RunReport run = RunProgram(m, std::nullopt, steps);
-  result.executed = run.executed;
-  switch (run.outcome) {
-    case Outcome::StepLimit: result.verdict = Verdict::StepLimit; return result;
-    case Outcome::EndlessLoop: result.verdict = Verdict::EndlessLoop; return result;
-    case Outcome::Halted:
-    case Outcome::ReachedAddress: break;
-  }
-  for (size_t i = 0; i < c.expected.size(); ++i) {
-    const uint16_t found = Read(m, c.expected[i].target, expectedAt[i]);
-    if (found != c.expected[i].value) {
-      result.wrong.push_back(FoundValue{c.expected[i].target.text, found, c.expected[i].value});
-    }
-  }
-  result.verdict = result.wrong.empty() ? Verdict::Ok : Verdict::WrongValue;
-  return result;
 }
 
 std::string StatusText(const CaseSet& set, const StudentResult& r) {
@@ -191,6 +131,9 @@ std::string StatusText(const CaseSet& set, const StudentResult& r) {
     case StudentStatus::TooLarge: return file + std::string(kTooLarge);
     case StudentStatus::Ambiguous: return std::string(kAmbiguous) + file;
     case StudentStatus::Unreadable: return std::string(kUnreadable) + r.detail;
+    case StudentStatus::Link: return file + std::string(kLink);
+    case StudentStatus::FileUnreadable: return file + std::string(kFileUnreadable) + r.detail;
+    case StudentStatus::TimedOut: return std::string(kTimedOut) + r.detail;
     case StudentStatus::Failed: break;
   }
   return std::string(kFailed) + r.detail;
@@ -205,12 +148,15 @@ std::string_view StatusKey(StudentStatus s) {
     case StudentStatus::TooLarge: return "demasiado_grande";
     case StudentStatus::Ambiguous: return "ambiguo";
     case StudentStatus::Unreadable: return "ilegible";
+    case StudentStatus::Link: return "enlace";
+    case StudentStatus::FileUnreadable: return "fichero_ilegible";
+    case StudentStatus::TimedOut: return "tiempo_agotado";
     case StudentStatus::Failed: break;
   }
   return "fallo";
 }
 
-std::string VerdictText(const CaseResult& c) {
+std::string VerdictOnly(const CaseResult& c) {
   switch (c.verdict) {
     case Verdict::Ok: return std::string(kOk);
     case Verdict::StepLimit: return std::string(kStepLimit);
@@ -221,8 +167,27 @@ std::string VerdictText(const CaseResult& c) {
   std::string text(kWrongValue);
   for (size_t i = 0; i < c.wrong.size(); ++i) {
     if (i > 0) text += ", ";
-    text += c.wrong[i].target + "=" + std::to_string(c.wrong[i].found) + std::string(kExpectedLead) +
-            std::to_string(c.wrong[i].expected) + ")";
+    text.append(c.wrong[i].target).append("=").append(std::to_string(c.wrong[i].found)).append(kExpectedLead);
+    text.append(std::to_string(c.wrong[i].expected)).append(")");
+  }
+  return text;
+}
+
+// A case not passed names the inputs it failed on, so the teacher can try them.
+std::string VerdictText(const Case& k, const CaseResult& c) {
+  std::string text = VerdictOnly(c);
+  const std::string inputs = grading::InputsText(k);
+  if (c.verdict != Verdict::Ok && !inputs.empty()) text.append(kWithInputs).append(inputs);
+  return text;
+}
+
+std::string ErrorsText(const StudentResult& r) {
+  std::string text;
+  for (const SourceError& e : r.errorLines) {
+    if (!text.empty()) text += "; ";
+    std::string_view message = e.message;
+    while (!message.empty() && message.back() == ' ') message.remove_suffix(1);
+    text.append(kLineLead).append(std::to_string(e.line)).append(": ").append(message);
   }
   return text;
 }
@@ -236,6 +201,12 @@ std::string_view VerdictKey(Verdict v) {
     case Verdict::MissingLabel: break;
   }
   return "falta_etiqueta";
+}
+
+uint64_t TotalWeight(const CaseSet& set) {
+  uint64_t total = 0;
+  for (const Case& c : set.cases) total += c.weight;
+  return total;
 }
 
 size_t Passed(const StudentResult& r) {
@@ -296,10 +267,13 @@ StudentResult GradeStudent(const std::string& folder, const CaseSet& set) {
   if (!assembly.Errors.empty()) {
     result = Status(StudentStatus::SourceErrors);
     result.errors = static_cast<uint32_t>(assembly.Errors.size());
+    for (const assembler::ErrorEntry& e : assembly.Errors) {
+      result.errorLines.push_back({e.LineNo, std::string(assembler::ErrorMessage(e.Code))});
+    }
     return result;
   }
   result = Status(StudentStatus::Assembled);
-  for (const Case& c : set.cases) result.cases.push_back(RunCase(c, set.steps, assembly.Image, assembly));
+  result.cases = grading::RunCases(set, assembly);
   return result;
 }
 
@@ -312,6 +286,11 @@ std::string Encode(const StudentResult& r) {
   PutNumber(out, static_cast<uint64_t>(r.status));
   PutNumber(out, r.errors);
   PutText(out, r.detail);
+  PutNumber(out, r.errorLines.size());
+  for (const SourceError& e : r.errorLines) {
+    PutNumber(out, e.line);
+    PutText(out, e.message);
+  }
   PutNumber(out, r.cases.size());
   for (const CaseResult& c : r.cases) {
     PutNumber(out, static_cast<uint64_t>(c.verdict));
@@ -333,8 +312,16 @@ bool Decode(std::string_view bytes, StudentResult& r) {
   const uint64_t status = in.Number();
   r.errors = static_cast<uint32_t>(in.Number());
   r.detail = in.Text();
+  const uint64_t errorLines = in.Number();
+  if (!in.ok || errorLines > in.bytes.size()) return false;
+  for (uint64_t k = 0; k < errorLines && in.ok; ++k) {
+    SourceError e;
+    e.line = static_cast<uint32_t>(in.Number());
+    e.message = in.Text();
+    r.errorLines.push_back(std::move(e));
+  }
   const uint64_t cases = in.Number();
-  if (!in.ok || status > static_cast<uint64_t>(StudentStatus::Failed) || cases > in.bytes.size()) return false;
+  if (!in.ok || status > static_cast<uint64_t>(StudentStatus::TimedOut) || cases > in.bytes.size()) return false;
   r.status = static_cast<StudentStatus>(status);
   for (uint64_t k = 0; k < cases && in.ok; ++k) {
     CaseResult c;
@@ -356,18 +343,96 @@ bool Decode(std::string_view bytes, StudentResult& r) {
   return in.ok && in.bytes.empty();
 }
 
-std::string TableRow(const std::string& folder, const CaseSet& set, const StudentResult& r) {
-  std::string row = Echoed(folder) + ": " + Echoed(StatusText(set, r));
-  if (r.status == StudentStatus::SourceErrors) row += " (" + std::to_string(r.errors) + ")";
+uint64_t MarkHundredths(const CaseSet& set, const StudentResult& r) {
+  const uint64_t total = TotalWeight(set);
+  if (total == 0 || r.status != StudentStatus::Assembled) return 0;
+  uint64_t passed = 0;
   for (size_t k = 0; k < r.cases.size() && k < set.cases.size(); ++k) {
-    row += " | " + Echoed(set.cases[k].name) + ": " + Echoed(VerdictText(r.cases[k]));
+    if (r.cases[k].verdict == Verdict::Ok) passed += set.cases[k].weight;
+  }
+  // Rounded half up to the hundredth.
+  return (uint64_t{200} * set.scale * passed + total) / (2 * total);
+}
+
+std::string HundredthsText(uint64_t hundredths) {
+  const uint64_t cents = hundredths % 100;
+  return std::to_string(hundredths / 100) + (cents < 10 ? ".0" : ".") + std::to_string(cents);
+}
+
+std::string FolderText(std::string_view folder) {
+  if (IsUtf8(folder) && folder.find('\\') == std::string_view::npos) return std::string(folder);
+  std::string text;
+  size_t at = 0;
+  while (at < folder.size()) {
+    // The one UTF-8 sequence that begins here, when it is valid.
+    const auto lead = static_cast<unsigned char>(folder[at]);
+    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    size_t good = length > 0 && at + length <= folder.size() && IsUtf8(folder.substr(at, length)) ? length : 0;
+    if (good == 1 && folder[at] == '\\') {
+      text += "\\\\";
+    } else if (good > 0) {
+      text.append(folder.substr(at, good));
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const auto b = static_cast<unsigned char>(folder[at]);
+      text.append("\\x").append(1, kHex[b >> 4]).append(1, kHex[b & 15]);
+      good = 1;
+    }
+    at += good;
+  }
+  return text;
+}
+
+std::string TableRow(const std::string& folder, const CaseSet& set, const StudentResult& r) {
+  std::string row = Echoed(FolderText(folder)) + ": " + Echoed(StatusText(set, r));
+  if (r.status == StudentStatus::SourceErrors) {
+    row += " (" + std::to_string(r.errors) + ")";
+    if (!r.errorLines.empty()) row += ": " + Echoed(ErrorsText(r));
+  }
+  for (size_t k = 0; k < r.cases.size() && k < set.cases.size(); ++k) {
+    row += " | " + Echoed(set.cases[k].name) + ": " + Echoed(VerdictText(set.cases[k], r.cases[k]));
     if (r.cases[k].verdict != Verdict::MissingLabel) {
       row += ", " + std::to_string(r.cases[k].executed) + std::string(kInstructions);
     }
   }
   row += " | " + std::string(kTotal) + std::to_string(Passed(r)) + std::string(kOf) + std::to_string(set.cases.size());
   if (r.status == StudentStatus::Assembled) row += ", " + std::to_string(Executed(r)) + std::string(kInstructions);
+  row.append(" | ").append(kMark).append(HundredthsText(MarkHundredths(set, r)));
   return row + "\n";
+}
+
+namespace {
+
+struct ClassSummary {
+  std::vector<size_t> passed;  // per case
+  uint64_t meanHundredths = 0;
+};
+
+ClassSummary Summarize(const CaseSet& set, const std::vector<StudentResult>& results) {
+  ClassSummary s;
+  s.passed.assign(set.cases.size(), 0);
+  uint64_t sum = 0;
+  for (const StudentResult& r : results) {
+    for (size_t k = 0; k < r.cases.size() && k < set.cases.size(); ++k) {
+      if (r.cases[k].verdict == Verdict::Ok) ++s.passed[k];
+    }
+    sum += MarkHundredths(set, r);
+  }
+  if (!results.empty()) s.meanHundredths = (2 * sum + results.size()) / (2 * results.size());
+  return s;
+}
+
+}  // namespace
+
+std::string TableSummary(const CaseSet& set, const std::vector<StudentResult>& results) {
+  const ClassSummary s = Summarize(set, results);
+  std::string line = std::string(kSummary) + std::to_string(results.size()) + std::string(kStudents);
+  for (size_t k = 0; k < set.cases.size(); ++k) {
+    line.append(" | ").append(Echoed(set.cases[k].name)).append(": ").append(std::to_string(s.passed[k]));
+    line.append(kOf).append(std::to_string(results.size()));
+  }
+  line.append(" | ").append(kMeanMark).append(HundredthsText(s.meanHundredths));
+  return line + "\n";
 }
 
 std::string CsvHeader(const CaseSet& set) {
@@ -375,16 +440,18 @@ std::string CsvHeader(const CaseSet& set) {
   for (const Case& c : set.cases) {
     header.append(",").append(CsvField(c.name)).append(",").append(CsvField(c.name + " (instrucciones)"));
   }
-  return header + ",aciertos,casos,instrucciones";
+  return header + ",aciertos,casos,instrucciones,nota";
 }
 
 std::string CsvRow(const std::string& folder, const CaseSet& set, const StudentResult& r) {
-  std::string row = CsvField(folder) + "," + CsvField(StatusText(set, r)) + ",";
+  std::string status = StatusText(set, r);
+  if (!r.errorLines.empty()) status += ": " + ErrorsText(r);
+  std::string row = CsvField(FolderText(folder)) + "," + CsvField(status) + ",";
   if (r.status == StudentStatus::SourceErrors) row += std::to_string(r.errors);
   else if (r.status == StudentStatus::Assembled) row += "0";
   for (size_t k = 0; k < set.cases.size(); ++k) {
     if (k < r.cases.size()) {
-      row.append(",").append(CsvField(VerdictText(r.cases[k]))).append(",");
+      row.append(",").append(CsvField(VerdictText(set.cases[k], r.cases[k]))).append(",");
       if (r.cases[k].verdict != Verdict::MissingLabel) row += std::to_string(r.cases[k].executed);
     } else {
       row += ",,";
@@ -392,6 +459,16 @@ std::string CsvRow(const std::string& folder, const CaseSet& set, const StudentR
   }
   row.append(",").append(std::to_string(Passed(r))).append(",").append(std::to_string(set.cases.size())).append(",");
   if (r.status == StudentStatus::Assembled) row += std::to_string(Executed(r));
+  row.append(",").append(HundredthsText(MarkHundredths(set, r)));
+  return row;
+}
+
+std::string CsvSummary(const CaseSet& set, const std::vector<StudentResult>& results, std::string_view part) {
+  const ClassSummary s = Summarize(set, results);
+  std::string row = "," + CsvField(part.empty() ? std::string(kSummaryKey) : std::string(kSummaryKey) + " " + std::string(part)) +
+                    "," + std::to_string(results.size());
+  for (size_t k = 0; k < set.cases.size(); ++k) row.append(",").append(std::to_string(s.passed[k])).append(",");
+  row.append(",,").append(std::to_string(set.cases.size())).append(",,").append(HundredthsText(s.meanHundredths));
   return row;
 }
 
@@ -405,25 +482,96 @@ void Append(std::string& out, const Parts&... parts) {
 std::string JsonReport(const CaseSet& set, const std::vector<std::string>& folders,
                        const std::vector<StudentResult>& results) {
   std::string out;
-  Append(out, "{\"programa\":", JsonString(set.program), ",\"pasos\":", std::to_string(set.steps), ",\"casos\":[");
+  Append(out, "{\"programa\":", JsonString(set.program), ",\"pasos\":", std::to_string(set.steps),
+         ",\"nota_maxima\":", std::to_string(set.scale), ",\"casos\":[");
   for (size_t k = 0; k < set.cases.size(); ++k) Append(out, k ? "," : "", JsonString(set.cases[k].name));
+  out += "],\"pesos\":[";
+  for (size_t k = 0; k < set.cases.size(); ++k) Append(out, k ? "," : "", std::to_string(set.cases[k].weight));
   out += "],\"alumnos\":[";
   for (size_t i = 0; i < results.size() && i < folders.size(); ++i) {
     const StudentResult& r = results[i];
-    Append(out, i ? "," : "", "{\"carpeta\":", JsonString(folders[i]), ",\"estado\":\"", StatusKey(r.status),
-           "\",\"texto\":", JsonString(StatusText(set, r)), ",\"errores\":", std::to_string(r.errors), ",\"casos\":[");
+    Append(out, i ? "," : "", "{\"carpeta\":", JsonString(FolderText(folders[i])), ",\"estado\":\"", StatusKey(r.status),
+           "\",\"texto\":", JsonString(StatusText(set, r)), ",\"errores\":", std::to_string(r.errors),
+           ",\"lineas_con_errores\":[");
+    for (size_t e = 0; e < r.errorLines.size(); ++e) {
+      Append(out, e ? "," : "", "{\"linea\":", std::to_string(r.errorLines[e].line), ",\"mensaje\":",
+             JsonString(r.errorLines[e].message), "}");
+    }
+    out += "],\"casos\":[";
     for (size_t k = 0; k < r.cases.size() && k < set.cases.size(); ++k) {
       const CaseResult& c = r.cases[k];
       Append(out, k ? "," : "", "{\"caso\":", JsonString(set.cases[k].name), ",\"resultado\":\"", VerdictKey(c.verdict),
-             "\",\"texto\":", JsonString(VerdictText(c)), ",\"instrucciones\":", std::to_string(c.executed),
-             ",\"encontrado\":[");
+             "\",\"texto\":", JsonString(VerdictText(set.cases[k], c)), ",\"instrucciones\":", std::to_string(c.executed),
+             ",\"entradas\":", JsonString(grading::InputsText(set.cases[k])), ",\"encontrado\":[");
       for (size_t w = 0; w < c.wrong.size(); ++w) {
         Append(out, w ? "," : "", "{\"destino\":", JsonString(c.wrong[w].target), ",\"valor\":",
                std::to_string(c.wrong[w].found), ",\"esperado\":", std::to_string(c.wrong[w].expected), "}");
       }
       out += "]}";
     }
-    Append(out, "],\"aciertos\":", std::to_string(Passed(r)), ",\"instrucciones\":", std::to_string(Executed(r)), "}");
+    Append(out, "],\"aciertos\":", std::to_string(Passed(r)), ",\"instrucciones\":", std::to_string(Executed(r)),
+           ",\"nota\":", HundredthsText(MarkHundredths(set, r)), "}");
+  }
+  const ClassSummary s = Summarize(set, results);
+  Append(out, "],\"resumen\":{\"alumnos\":", std::to_string(results.size()), ",\"aprobados_por_caso\":[");
+  for (size_t k = 0; k < s.passed.size(); ++k) Append(out, k ? "," : "", std::to_string(s.passed[k]));
+  Append(out, "],\"nota_media\":", HundredthsText(s.meanHundredths), "}}");
+  return out;
+}
+
+std::string FeedbackText(const CaseSet& set, const StudentResult& r) {
+  std::string text = StatusText(set, r);
+  if (!r.errorLines.empty()) text += ": " + ErrorsText(r);
+  if (r.status == StudentStatus::Assembled) {
+    for (const std::string& line : grading::StudentLines(set, r.cases)) text.append("; ").append(line);
+  }
+  text.append("; ").append(kMark).append(HundredthsText(MarkHundredths(set, r)));
+  return ValidUtf8(text);
+}
+
+Participant ParticipantOf(const std::string& folder) {
+  std::string_view name = folder;
+  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+  if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  constexpr std::string_view kMoodleTail = "_assignsubmission_";
+  Participant p;
+  const size_t tail = name.find(kMoodleTail);
+  if (tail != std::string_view::npos && tail > 0) {
+    const size_t underscore = name.rfind('_', tail - 1);
+    const std::string_view number =
+        underscore == std::string_view::npos ? std::string_view{} : name.substr(underscore + 1, tail - underscore - 1);
+    const bool digits = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) {
+      p.identifier = "Participant " + std::string(number);
+      p.fullName = ValidUtf8(name.substr(0, underscore));
+      return p;
+    }
+  }
+  p.identifier = FolderText(name);
+  return p;
+}
+
+std::string MoodleHeader() { return "Identifier,Full name,Grade,Maximum Grade,Feedback comments"; }
+
+std::string MoodleRow(const std::string& folder, const CaseSet& set, const StudentResult& r) {
+  const Participant p = ParticipantOf(folder);
+  return CsvField(p.identifier) + "," + CsvField(p.fullName) + "," + HundredthsText(MarkHundredths(set, r)) + "," +
+         HundredthsText(uint64_t{100} * set.scale) + "," + CsvField(FeedbackText(set, r));
+}
+
+std::string GradescopeResults(const CaseSet& set, const StudentResult& r) {
+  const uint64_t total = TotalWeight(set);
+  std::string out;
+  Append(out, "{\"score\":", HundredthsText(MarkHundredths(set, r)), ",\"output\":",
+         JsonString(ValidUtf8(StatusText(set, r) + (r.errorLines.empty() ? "" : ": " + ErrorsText(r)))), ",\"tests\":[");
+  for (size_t k = 0; k < set.cases.size(); ++k) {
+    const Case& c = set.cases[k];
+    const uint64_t max = total == 0 ? 0 : (uint64_t{200} * set.scale * c.weight + total) / (2 * total);
+    const bool passed = r.status == StudentStatus::Assembled && k < r.cases.size() && r.cases[k].verdict == Verdict::Ok;
+    const std::string output = k < r.cases.size() ? VerdictText(c, r.cases[k]) : StatusText(set, r);
+    Append(out, k ? "," : "", "{\"name\":", JsonString(c.name), ",\"score\":", HundredthsText(passed ? max : 0),
+           ",\"max_score\":", HundredthsText(max), ",\"output\":", JsonString(ValidUtf8(output)),
+           ",\"visibility\":\"", c.hidden ? "hidden" : "visible", "\"}");
   }
   out += "]}";
   return out;

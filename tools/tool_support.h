@@ -1,5 +1,5 @@
-// What the command-line tools share beyond names: the numbers they read, the check that a
-// name is a program file, the run with an exact step limit, and labels read from a source.
+// What the command-line tools share beyond names: the check that a name is a program file and
+// labels read from a source; the numbers and the exact run come from grading/.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "assembler/assembler.h"
+#include "grading/run_rules.h"
 #include "machine/machine.h"
 #include "platform/system/files.h"
 
@@ -21,12 +22,15 @@ constexpr std::string_view kNoMemoryText = "no hay memoria suficiente para segui
 constexpr int kNoMemoryExit = 3;
 void StartTool(std::string_view prefix);
 
-// A number as the tools take it: decimal digits, or octal digits followed by "o" as the
-// screens show octal ("0014o" is 12). At most `largest`.
-std::optional<uint64_t> ParseValue(std::string_view text, uint64_t largest);
-
-// Decimal digits only, at most `largest`.
-std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t largest);
+using grading::AddressOf;
+using grading::IsLabelText;
+using grading::Outcome;
+using grading::ParseDecimal;
+using grading::ParsePlace;
+using grading::ParseValue;
+using grading::Place;
+using grading::RunProgram;
+using grading::RunReport;
 
 // What a name on disk is to a tool, found without opening it, so that a FIFO or a device
 // never blocks it. Symbolic links are followed; a folder is no file.
@@ -38,34 +42,11 @@ struct FileProbe {
 };
 FileProbe ProbeFile(const std::string& path);
 
-// How a run of the tools ends.
-enum class Outcome { Halted, ReachedAddress, StepLimit, EndlessLoop };
-struct RunReport {
-  Outcome outcome = Outcome::Halted;
-  uint64_t executed = 0;
-};
-// Runs the machine from where it stands, at the engine's speed, until HALT, the stop
-// address, an endless loop, or exactly `maxSteps` instructions.
-RunReport RunProgram(machine::MachineState& m, std::optional<uint16_t> stop,
-                     std::optional<uint64_t> maxSteps);
-
-// A label, or a label and a number of words after it ("T+3"), or an address; a leading "/"
-// (as in an address field) is allowed before a label.
-struct Place {
-  std::string label;  // empty: `offset` is the address
-  uint64_t offset = 0;
-};
-std::optional<Place> ParsePlace(std::string_view text);
-// Labels start with a letter and go on with letters, digits and hyphens, as in the source.
-bool IsLabelText(std::string_view text);
-
 // The symbols of a source for the places its labels name. Nothing is written anywhere.
 struct SourceSymbols {
   assembler::Assembly assembly;
   platform::IoResult read = platform::kIoOk;
 };
 void ReadSourceSymbols(const std::string& sourcePath, SourceSymbols& symbols);
-// The address a place names in that source, or none (a label not defined, beyond memory).
-std::optional<uint16_t> AddressOf(const Place& place, const assembler::Assembly* symbols);
 
 }  // namespace tools

@@ -667,13 +667,14 @@
     offerDownload('tarkino.zip', TarkinoZip.build(entries), 'application/zip');
   }
 
-  // The name an uploaded source takes in the folder: one the name prompt can type, since the
-  // program opens NAME.TRK by the first 8 characters typed there. Accents go to their plain
+  // The name an uploaded source (or the cases file that V checks it with, NAME.CAS beside it)
+  // takes in the folder: one the name prompt can type, since the program opens NAME.TRK by the
+  // first 8 characters typed there. Accents go to their plain
   // letters, blanks, dots and other characters the prompt does not take are left out, and a
   // longer name keeps its closing digits (PRACTICA01 becomes PRACTI01); null for a file that
-  // is not a source.
+  // is neither.
   function sourceName(fileName) {
-    var m = /^([^\/\\]*)\.trk$/i.exec(fileName);
+    var m = /^([^\/\\]*)\.(trk|cas)$/i.exec(fileName);
     if (!m) return null;
     var base = m[1].normalize('NFD').replace(/[\u0300-\u036f]/g, '');
     base = Array.from(base).filter(function (ch) {
@@ -684,16 +685,17 @@
       var parts = /^(.*\D)(\d{1,7})$/.exec(base);
       base = parts ? parts[1].slice(0, NAME_LENGTH - parts[2].length) + parts[2] : base.slice(0, NAME_LENGTH);
     }
-    return (base === '' ? 'PROGRAMA' : base) + '.TRK';
+    return (base === '' ? 'PROGRAMA' : base) + '.' + m[2].toUpperCase();
   }
 
   // Another name for a second file of the same batch that came to the same name: its last
   // characters become a number.
   function freeName(name, taken) {
-    var base = name.replace(/\.TRK$/, '');
+    var dot = name.lastIndexOf('.');
+    var base = name.slice(0, dot), suffix = name.slice(dot);
     for (var n = 2; ; ++n) {
       var tail = String(n);
-      var candidate = base.slice(0, NAME_LENGTH - tail.length) + tail + '.TRK';
+      var candidate = base.slice(0, NAME_LENGTH - tail.length) + tail + suffix;
       if (taken.indexOf(candidate) < 0) return candidate;
     }
   }

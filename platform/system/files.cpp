@@ -710,6 +710,19 @@ FileProbe ProbeFile(const std::string& name) {
   return probe;
 }
 
+bool IsSymbolicLink(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int MakeFolder(const std::string& name) {
+  if (::mkdir(name.c_str(), 0777) == 0) return 0;
+  const int error = errno;
+  struct stat st {};
+  if (error == EEXIST && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  return error;
+}
+
 WholeReadResult ReadWholeFile(const std::string& name, size_t limit, std::string& bytes) {
   bytes.clear();
   if (FaultHere()) {

@@ -144,6 +144,10 @@ struct FileProbe {
   int64_t modifiedNs = 0;  // Regular: the last change of its data, in ns since the epoch
 };
 FileProbe ProbeFile(const std::string& name);
+// Whether the name itself is a symbolic link (the link is not followed).
+bool IsSymbolicLink(const std::string& name);
+// Creates the folder `name` if it is not there yet; 0, or the system's error number.
+int MakeFolder(const std::string& name);
 
 // Reads the regular file `name` whole, at most `limit` bytes. It opens without blocking and
 // checks the open file, so a FIFO or a device put under the name since it was probed is

@@ -63,6 +63,11 @@ using WorkerBody = void (*)(void* context, int out);
 void StartWorkers(size_t count, WorkerBody body, void* context, std::vector<Worker>& workers);
 // In a worker: all of `bytes` up the pipe; false when the parent no longer reads it.
 bool SendToParent(int out, std::string_view bytes);
+// In a worker: once `seconds` have passed, `record` (at most kLargestDeadlineRecord bytes, so
+// that it goes up the pipe in one piece) is sent up `out` and the worker ends at once. Each
+// call replaces the one before; 0 seconds disarms it.
+constexpr size_t kLargestDeadlineRecord = 512;
+void ArmWorkerDeadline(int out, unsigned seconds, std::string_view record);
 // Waits until some worker sends bytes or closes its pipe, and appends what came to its
 // `received`. False once every pipe is closed (or waiting itself fails).
 bool ReceiveFromWorkers(std::vector<Worker>& workers);

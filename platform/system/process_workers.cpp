@@ -28,6 +28,21 @@ struct WorkerSignalState {
 };
 WorkerSignalState gWorkers;
 
+// The record a worker sends when its deadline comes, read by the alarm's handler.
+struct DeadlineState {
+  char record[kLargestDeadlineRecord];
+  volatile sig_atomic_t length = 0;
+  volatile sig_atomic_t fd = -1;
+};
+DeadlineState gDeadline;
+
+void DeadlineSignal(int) {
+  if (gDeadline.fd >= 0) {
+    [[maybe_unused]] const ssize_t put = ::write(gDeadline.fd, gDeadline.record, static_cast<size_t>(gDeadline.length));
+  }
+  ::_exit(0);
+}
+
 sigset_t EndingSet() {
   sigset_t set;
   sigemptyset(&set);
@@ -105,6 +120,20 @@ void StartWorkers(size_t count, WorkerBody body, void* context, std::vector<Work
     gWorkers.workerCount = static_cast<sig_atomic_t>(gWorkers.workerCount + 1);
     sigprocmask(SIG_SETMASK, &before, nullptr);
   }
+}
+
+void ArmWorkerDeadline(int out, unsigned seconds, std::string_view record) {
+  ::alarm(0);
+  if (seconds == 0 || record.size() > kLargestDeadlineRecord) return;
+  gDeadline.fd = -1;
+  std::copy(record.begin(), record.end(), gDeadline.record);
+  gDeadline.length = static_cast<sig_atomic_t>(record.size());
+  gDeadline.fd = out;
+  struct sigaction sa {};
+  sa.sa_handler = DeadlineSignal;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGALRM, &sa, nullptr);
+  ::alarm(seconds);
 }
 
 bool SendToParent(int out, std::string_view bytes) {

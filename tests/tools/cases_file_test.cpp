@@ -54,9 +54,33 @@ TEST(CasesFile, ReadsProgramStepsCasesInputsAndExpectations) {
   EXPECT_EQ(r.expected[3].target.text, "0144o");
   EXPECT_EQ(set.cases[2].name, "á é ñ");
 
-  // Without pasos, the limit of the manual page.
+  // Without pasos, the limit of the manual page; without nota and peso, a scale of 10 and
+  // cases of weight 1.
   ASSERT_TRUE(tools::ReadCases("programa P\ncaso \"x\" espera A=0\n", set).empty());
   EXPECT_EQ(set.steps, tools::kDefaultSteps);
+  EXPECT_EQ(set.scale, 10u);
+  EXPECT_EQ(set.cases[0].weight, 1u);
+  EXPECT_FALSE(set.cases[0].hidden);
+}
+
+TEST(CasesFile, ReadsTheScaleWeightsAndHiddenCases) {
+  CaseSet set;
+  const auto problems = tools::ReadCases(
+      "programa MULT\nNOTA 100\n"
+      "caso \"visible\" PESO 3 X=1 espera P=1\n"
+      "caso \"secreto\" X=2 oculto espera P=4 peso 2\n",
+      set);
+  ASSERT_TRUE(problems.empty()) << problems[0].line << ": " << problems[0].message;
+  EXPECT_EQ(set.scale, 100u);
+  ASSERT_EQ(set.cases.size(), 2u);
+  EXPECT_EQ(set.cases[0].weight, 3u);
+  EXPECT_FALSE(set.cases[0].hidden);
+  EXPECT_EQ(set.cases[1].weight, 2u);
+  EXPECT_TRUE(set.cases[1].hidden);
+  // The words around them are still the case's inputs and expectations.
+  ASSERT_EQ(set.cases[1].inputs.size(), 1u);
+  ASSERT_EQ(set.cases[1].expected.size(), 1u);
+  EXPECT_EQ(set.cases[1].expected[0].value, 4);
 }
 
 TEST(CasesFile, EveryLineItCannotUnderstandIsNamed) {
@@ -96,6 +120,13 @@ TEST(CasesFile, EveryLineItCannotUnderstandIsNamed) {
       {"programa MULT\r\n\r\ncaso \"x\" espera R=1\rbasura\n", 4, "directiva desconocida: basura"},
       {"caso \"x\" espera R=1\n", 0, "falta la línea programa NOMBRE"},
       {"programa MULT\n; nada más\n", 0, "no hay ningún caso"},
+      {"programa MULT\nnota 0\ncaso \"x\" espera R=1\n", 2, "nota necesita un número entero de 1 a 1000"},
+      {"programa MULT\nnota 1001\ncaso \"x\" espera R=1\n", 2, "nota necesita un número entero de 1 a 1000"},
+      {"programa MULT\nnota 10\nnota 20\ncaso \"x\" espera R=1\n", 3, "nota repetido"},
+      {good + "caso \"x\" peso espera R=1\n", 3, "peso necesita un número entero de 1 a 1000"},
+      {good + "caso \"x\" peso 0 espera R=1\n", 3, "peso necesita un número entero de 1 a 1000"},
+      {good + "caso \"x\" peso 2 peso 3 espera R=1\n", 3, "peso repetido"},
+      {good + "caso \"x\" oculto oculto espera R=1\n", 3, "oculto repetido"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

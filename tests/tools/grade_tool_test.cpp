@@ -187,38 +187,46 @@ TEST_F(GradeTool, GradesAClassRowByRow) {
   const std::string right = ": ensamblado | 3 por 4: OK, " + std::to_string(a) + " instrucciones | por cero: OK, " +
                             std::to_string(b) + " instrucciones | grande: OK, " + std::to_string(c) +
                             " instrucciones | direcciones: OK, " + std::to_string(d) +
-                            " instrucciones | total: 4 de 4, " + std::to_string(a + b + c + d) + " instrucciones";
+                            " instrucciones | total: 4 de 4, " + std::to_string(a + b + c + d) + " instrucciones | nota 10.00";
   EXPECT_EQ(Line(run.out, "clase/ana:"), "clase/ana" + right);
   // Names as they may be shown on a terminal.
   EXPECT_EQ(Line(run.out, "clase/esc"), "clase/esc?[31m" + right);
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(Line(run.out, "clase/marta:"), "clase/marta: con errores (6) | total: 0 de 4");
-  EXPECT_EQ(Line(run.out, "clase/sin-entrega:"), "clase/sin-entrega: falta MULT.TRK | total: 0 de 4");
-  EXPECT_EQ(Line(run.out, "clase/fifo:"), "clase/fifo: MULT.TRK no es un fichero | total: 0 de 4");
-  // Wrong values with what was found; a file named in lower case is found as the simulator does.
+  // Assembler errors named with their lines.
+  EXPECT_EQ(Line(run.out, "clase/marta:"),
+            "clase/marta: con errores (6): línea 3: Código de operación incorrecto.; línea 4: Carácter extraño.; "
+            "línea 5: Número demasiado grande.; línea 6: Constante simbólica demasiado larga.; línea 7: Campo de "
+            "dirección incorrecto.; línea 8: Falta la directiva END. | total: 0 de 4 | nota 0.00");
+  EXPECT_EQ(Line(run.out, "clase/sin-entrega:"), "clase/sin-entrega: falta MULT.TRK | total: 0 de 4 | nota 0.00");
+  EXPECT_EQ(Line(run.out, "clase/fifo:"), "clase/fifo: MULT.TRK no es un fichero | total: 0 de 4 | nota 0.00");
+  // Wrong values with what was found and the inputs that gave them; a file named in lower case
+  // is found as the simulator does.
   const std::string pablo = Line(run.out, "clase/pablo:");
-  EXPECT_EQ(pablo.rfind("clase/pablo: ensamblado | 3 por 4: valor erróneo: P=6 (se esperaba 12), " + std::to_string(a) +
+  EXPECT_EQ(pablo.rfind("clase/pablo: ensamblado | 3 por 4: valor erróneo: P=6 (se esperaba 12) con X=3 Y=4, " + std::to_string(a) +
                             " instrucciones | por cero: OK, ",
                         0),
             0u)
       << pablo;
   EXPECT_NE(pablo.find("grande: valor erróneo: P=1 (se esperaba 4094), A=1 (se esperaba 4094)"), std::string::npos) << pablo;
-  EXPECT_NE(pablo.find("total: 1 de 4"), std::string::npos) << pablo;
+  EXPECT_NE(pablo.find("total: 1 de 4, "), std::string::npos) << pablo;
+  EXPECT_EQ(pablo.substr(pablo.size() - 12), " | nota 2.50") << pablo;
   // Addresses are the program's own: in this longer program 12 and 13 are not X and Y.
   const std::string rosa = Line(run.out, "clase/rosa:");
-  EXPECT_EQ(rosa.rfind("clase/rosa: ensamblado | 3 por 4: límite de pasos, 10000 instrucciones | por cero: límite de "
-                       "pasos, 10000 instrucciones | grande: límite de pasos, 10000 instrucciones | direcciones: ",
+  EXPECT_EQ(rosa.rfind("clase/rosa: ensamblado | 3 por 4: límite de pasos con X=3 Y=4, 10000 instrucciones | por cero: límite de "
+                       "pasos con X=7 Y=0, 10000 instrucciones | grande: límite de pasos con X=4095 Y=2, 10000 "
+                       "instrucciones | direcciones: ",
                        0),
             0u)
       << rosa;
   EXPECT_NE(rosa.find("total: 0 de 4"), std::string::npos) << rosa;
-  EXPECT_EQ(Line(run.out, "clase/jose:"), "clase/jose: ensamblado | 3 por 4: falta la etiqueta Y | por cero: falta la "
-                                           "etiqueta Y | grande: falta la etiqueta Y | direcciones: OK, " +
+  EXPECT_EQ(Line(run.out, "clase/jose:"), "clase/jose: ensamblado | 3 por 4: falta la etiqueta Y con X=3 Y=4 | por cero: falta "
+                                           "la etiqueta Y con X=7 Y=0 | grande: falta la etiqueta Y con X=4095 Y=2 | "
+                                           "direcciones: OK, " +
                                                std::to_string(d) + " instrucciones | total: 1 de 4, " +
-                                               std::to_string(d) + " instrucciones");
+                                               std::to_string(d) + " instrucciones | nota 2.50");
   // The endless loop is the engine's verdict, at the count tarkino-run finds for it.
   const std::string luis = Line(run.out, "clase/luis:");
-  EXPECT_EQ(luis.rfind("clase/luis: ensamblado | 3 por 4: bucle sin fin, ", 0), 0u) << luis;
+  EXPECT_EQ(luis.rfind("clase/luis: ensamblado | 3 por 4: bucle sin fin con X=3 Y=4, ", 0), 0u) << luis;
   testing_support::WriteBytes(dir.path / "MULT.TRK", testing_support::ReadBytes(dir.path / "clase/luis/MULT.TRK"));
   const std::string runTool = "cd " + Quoted(dir.path.string()) + " && " + Quoted(TARKINO_ASM_TOOL) +
                               " MULT >/dev/null && " + Quoted(TARKINO_RUN_TOOL) +
@@ -227,7 +235,7 @@ TEST_F(GradeTool, GradesAClassRowByRow) {
   std::string count = File("count.txt");
   ASSERT_GT(count.size(), 1u);
   count.pop_back();
-  EXPECT_NE(luis.find("bucle sin fin, " + count + " instrucciones | por cero"), std::string::npos) << luis << count;
+  EXPECT_NE(luis.find("bucle sin fin con X=3 Y=4, " + count + " instrucciones | por cero"), std::string::npos) << luis << count;
 
   // Students' folders untouched, no scratch folder left behind.
   EXPECT_TRUE(Snapshot() == before);
@@ -244,6 +252,8 @@ import csv, json, sys
 names = open('names.bin', 'rb').read().decode('utf-8').split('\0')[:-1]
 with open('notas.csv', newline='', encoding='utf-8') as f:
     rows = list(csv.DictReader(f))
+summary = rows.pop()
+assert summary['carpeta'] == '' and summary['estado'] == 'resumen' and summary['errores'] == str(len(names))
 doc = json.load(open('notas.json', encoding='utf-8'))
 assert [r['carpeta'] for r in rows] == names, rows
 assert [s['carpeta'] for s in doc['alumnos']] == names
@@ -256,7 +266,11 @@ for r, s in zip(rows, doc['alumnos']):
         if case['resultado'] != 'falta_etiqueta':
             assert int(r[case['caso'] + ' (instrucciones)']) == case['instrucciones']
 ana = rows[names.index('clase/ana')]
-assert ana['estado'] == 'ensamblado' and ana['errores'] == '0' and ana['aciertos'] == '4'
+assert ana['estado'] == 'ensamblado' and ana['errores'] == '0' and ana['aciertos'] == '4' and ana['nota'] == '10.00'
+assert float(summary['nota']) == round(sum(float(r['nota']) for r in rows) / len(rows), 2), summary
+assert doc['resumen']['nota_media'] == float(summary['nota'])
+assert doc['resumen']['aprobados_por_caso'] == [int(summary[c]) for c in doc['casos']]
+assert [int(summary[c]) for c in doc['casos']] == [sum(r[c] == 'OK' for r in rows) for c in doc['casos']]
 marta = doc['alumnos'][names.index('clase/marta')]
 assert marta['estado'] == 'con_errores' and marta['errores'] == 6 and marta['casos'] == []
 pablo = doc['alumnos'][names.index('clase/pablo')]
@@ -284,14 +298,20 @@ TEST_F(GradeTool, SameReportWhateverTheGradersAndShards) {
   reversed.insert(reversed.end(), folders.begin(), folders.end());
   EXPECT_EQ(Grade(reversed).out, one.out);
 
-  // Three shards hold every row once, and merged they are the whole report.
+  // Three shards hold every row once, each with its own summary, and merged they are the whole
+  // report with the summary of the whole class.
   std::string rows;
+  const auto withoutSummary = [](const std::string& out) {
+    const size_t last = out.rfind("resumen: ");
+    EXPECT_NE(last, std::string::npos) << out;
+    return out.substr(0, last);
+  };
   for (int k = 1; k <= 3; ++k) {
     const ToolRun shard = GradeClass({"--shard", std::to_string(k) + "/3", "--csv", "parte" + std::to_string(k) + ".csv"});
     ASSERT_EQ(shard.exitCode, 0) << shard.err;
-    rows += shard.out;
+    rows += withoutSummary(shard.out);
   }
-  EXPECT_EQ(rows, one.out);
+  EXPECT_EQ(rows, withoutSummary(one.out));
   ToolRun merged = Grade({"--merge", "parte3.csv", "parte1.csv", "parte2.csv"});
   EXPECT_EQ(merged.exitCode, 0) << merged.err;
   EXPECT_EQ(merged.out, File("uno.csv"));
@@ -299,6 +319,12 @@ TEST_F(GradeTool, SameReportWhateverTheGradersAndShards) {
   EXPECT_EQ(merged.exitCode, 0) << merged.err;
   EXPECT_EQ(merged.out, "");
   EXPECT_EQ(File("todo.csv"), File("uno.csv"));
+
+  // A set of shards with one missing is refused, naming the part.
+  ToolRun missing = Grade({"--merge", "parte1.csv", "parte3.csv"});
+  EXPECT_EQ(missing.exitCode, 3);
+  EXPECT_EQ(missing.err, "tarkino-grade: parte1.csv: falta la parte 2/3\n");
+  EXPECT_EQ(missing.out, "");
 
   // Reports that do not belong together are refused.
   ToolRun refused = Grade({"--merge", "parte1.csv", "uno.csv"});
@@ -346,16 +372,17 @@ TEST_F(GradeTool, FoldersThatCannotBeReadEndWithThree) {
   if (!root) chmod((dir.path / "clase" / "cerrada").c_str(), 0755);
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(Line(run.out, "clase/ana: ensamblado"), "");
-  EXPECT_EQ(Line(run.out, "clase/no-existe:"), "clase/no-existe: no se puede leer: no existe | total: 0 de 4");
-  EXPECT_EQ(Line(run.out, "clase/fichero:"), "clase/fichero: no se puede leer: no es una carpeta | total: 0 de 4");
+  EXPECT_EQ(Line(run.out, "clase/no-existe:"), "clase/no-existe: no se puede leer: no existe | total: 0 de 4 | nota 0.00");
+  EXPECT_EQ(Line(run.out, "clase/fichero:"), "clase/fichero: no se puede leer: no es una carpeta | total: 0 de 4 | nota 0.00");
   if (!root) {
-    EXPECT_EQ(Line(run.out, "clase/cerrada:"), "clase/cerrada: no se puede leer: acceso denegado | total: 0 de 4");
+    EXPECT_EQ(Line(run.out, "clase/cerrada:"), "clase/cerrada: no se puede leer: acceso denegado | total: 0 de 4 | nota 0.00");
   }
 }
 
 TEST_F(GradeTool, WrongCommandLinesShowTheUsage) {
   const std::string usage =
-      "uso: tarkino-grade [-j N] [--shard K/N] [--csv FICHERO] [--json FICHERO] CASOS CARPETA...\n"
+      "uso: tarkino-grade [-j N] [--shard K/N] [--tiempo S] [--referencia CARPETA] [--csv FICHERO]\n"
+      "                   [--json FICHERO] [--moodle FICHERO] [--gradescope CARPETA] CASOS CARPETA...\n"
       "     tarkino-grade --merge [--csv FICHERO] INFORME.csv...\n";
   struct Case {
     std::vector<std::string> arguments;
@@ -371,7 +398,10 @@ TEST_F(GradeTool, WrongCommandLinesShowTheUsage) {
       {{"--shard", "1", "MULT.CAS", "a"}, "--shard necesita K/N, con 1 <= K <= N"},
       {{"--csv", "a", "--csv", "b", "MULT.CAS", "a"}, "opción repetida --csv"},
       {{"--color", "MULT.CAS", "a"}, "opción desconocida --color"},
-      {{"MULT.CAS", "a", "a"}, "carpeta repetida: a"},
+      {{"MULT.CAS", "a", ""}, "una CARPETA no puede ser un nombre vacío"},
+      {{"--tiempo", "0", "MULT.CAS", "a"}, "--tiempo necesita un número de segundos de 1 a 3600"},
+      {{"--tiempo", "3601", "MULT.CAS", "a"}, "--tiempo necesita un número de segundos de 1 a 3600"},
+      {{"--merge", "--moodle", "m.csv", "a.csv"}, "--merge sólo escribe CSV (--csv)"},
       {{"--merge"}, "--merge necesita uno o más informes CSV"},
       {{"--merge", "--json", "x.json", "a.csv"}, "--merge sólo escribe CSV (--csv)"},
   };
@@ -547,4 +577,197 @@ TEST_F(GradeTool, ReportsThatCannotBeWrittenEndWithThree) {
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
   EXPECT_EQ(File("err.txt"), "tarkino-grade: *** ERROR FATAL *** : Disco lleno.                 \n");
+}
+
+// ---- marks, gradebooks, the model answer, fair and safe grading ----
+
+constexpr const char* kWeightedCases =
+    "programa MULT\n"
+    "pasos 10000\n"
+    "nota 20\n"
+    "caso \"3 por 4\"  peso 2   X=3 Y=4     espera P=12\n"
+    "caso \"por cero\"          X=7 Y=0     espera P=0\n"
+    "caso \"secreto\"  oculto peso 1  X=4095 Y=2  espera P=4094\n";
+
+TEST_F(GradeTool, MarksWeighTheCasesAndGoToTheGradebooks) {
+  testing_support::WriteBytes(dir.path / "PESOS.CAS", kWeightedCases);
+  Student("ana", "MULT.TRK", Example("MULT.TRK"));
+  // Right only where Y is 0: 1 of 4 weights.
+  Student("pablo", "MULT.TRK", Replaced(Example("MULT.TRK"), "ADD  /X", "ADD  /Y"));
+  Student("Ana García_123456_assignsubmission_file_", "MULT.TRK", Example("MULT.TRK"));
+  Student("marta", "MULT.TRK", Example("ERRORES.TRK"));
+  const ToolRun run = Grade({"--csv", "notas.csv", "--json", "notas.json", "--moodle", "moodle.csv", "--gradescope",
+                             "gs", "PESOS.CAS", "clase/ana", "clase/pablo", "clase/marta",
+                             "clase/Ana García_123456_assignsubmission_file_"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Line(run.out, "clase/ana:").substr(Line(run.out, "clase/ana:").rfind(" | ")), " | nota 20.00");
+  EXPECT_EQ(Line(run.out, "clase/pablo:").substr(Line(run.out, "clase/pablo:").rfind(" | ")), " | nota 5.00");
+  EXPECT_EQ(Line(run.out, "clase/marta:").substr(Line(run.out, "clase/marta:").rfind(" | ")), " | nota 0.00");
+  // Two students of four pass "3 por 4" and the hidden case; three pass "por cero".
+  EXPECT_EQ(Line(run.out, "resumen:"),
+            "resumen: 4 alumnos | 3 por 4: 2 de 4 | por cero: 3 de 4 | secreto: 2 de 4 | nota media 11.25");
+  testing_support::WriteBytes(dir.path / "check.py", R"(
+import csv, json, os
+rows = list(csv.DictReader(open('notas.csv', newline='', encoding='utf-8')))
+assert [r['nota'] for r in rows] == ['20.00', '20.00', '0.00', '5.00', '11.25'], rows
+# Moodle's grade import: an identifier matched to the participant, the grade, the feedback.
+moodle = list(csv.DictReader(open('moodle.csv', newline='', encoding='utf-8')))
+assert list(moodle[0].keys()) == ['Identifier', 'Full name', 'Grade', 'Maximum Grade', 'Feedback comments']
+by = {m['Identifier']: m for m in moodle}
+assert set(by) == {'Participant 123456', 'ana', 'pablo', 'marta'}, by
+assert by['Participant 123456']['Full name'] == 'Ana García' and by['Participant 123456']['Grade'] == '20.00'
+assert all(m['Maximum Grade'] == '20.00' for m in moodle)
+pablo = by['pablo']['Feedback comments']
+assert 'caso "3 por 4": MAL (espera P=12, hay P=6)' in pablo, pablo
+assert 'caso oculto: MAL' in pablo and 'secreto' not in pablo and '4094' not in pablo, pablo
+assert 'línea 3' in by['marta']['Feedback comments']
+# Gradescope: results.json per student with the published field names.
+for name, score in (('ana', 20), ('pablo', 5), ('marta', 0), ('123456', 20)):
+    doc = json.load(open(os.path.join('gs', name, 'results.json'), encoding='utf-8'))
+    assert doc['score'] == score, (name, doc)
+    tests = doc['tests']
+    assert [t['name'] for t in tests] == ['3 por 4', 'por cero', 'secreto']
+    assert [t['max_score'] for t in tests] == [10, 5, 5]
+    assert [t['visibility'] for t in tests] == ['visible', 'visible', 'hidden']
+    assert sum(t['score'] for t in tests) == score, (name, tests)
+    assert all(isinstance(t['output'], str) for t in tests)
+doc = json.load(open('notas.json', encoding='utf-8'))
+assert doc['nota_maxima'] == 20 and doc['pesos'] == [2, 1, 1]
+assert [s['nota'] for s in doc['alumnos']] == [20, 20, 0, 5] and doc['resumen']['nota_media'] == 11.25
+print('ok')
+)");
+  const std::string check = "cd " + Quoted(dir.path.string()) + " && python3 check.py >py.txt 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << File("py.txt");
+}
+
+TEST_F(GradeTool, TheModelAnswerChecksTheCasesFirst) {
+  Student("ana", "MULT.TRK", Example("MULT.TRK"));
+  Student("pablo", "MULT.TRK", Example("MULT.TRK"));
+  fs::create_directories(dir.path / "modelo");
+  testing_support::WriteBytes(dir.path / "modelo" / "MULT.TRK", Example("MULT.TRK"));
+  struct Wrong {
+    const char* cases;
+    const char* err;
+  } wrong[] = {
+      {"programa MULT\ncaso \"bien\" X=1 Y=1 espera P=1\ncaso \"tecla\" X=3 Y=4 espera PP=12\n",
+       "tarkino-grade: MULT2.CAS:3: la respuesta modelo modelo no pasa el caso \"tecla\": MAL (falta la etiqueta PP)\n"},
+      {"programa MULT\ncaso \"mal\" X=3 Y=4 espera P=13\n",
+       "tarkino-grade: MULT2.CAS:2: la respuesta modelo modelo no pasa el caso \"mal\": MAL (espera P=13, hay P=12)\n"},
+      {"programa MULT\npasos 5\ncaso \"corto\" X=3 Y=4 espera P=12\n",
+       "tarkino-grade: MULT2.CAS:3: la respuesta modelo modelo no pasa el caso \"corto\": MAL (límite de pasos)\n"},
+  };
+  for (const Wrong& w : wrong) {
+    testing_support::WriteBytes(dir.path / "MULT2.CAS", w.cases);
+    const ToolRun run = Grade({"--referencia", "modelo/", "MULT2.CAS", "clase/ana", "clase/pablo"});
+    EXPECT_EQ(run.exitCode, 3) << w.cases;
+    EXPECT_EQ(run.err, w.err);
+    EXPECT_EQ(run.out, "");
+  }
+  fs::remove(dir.path / "modelo" / "MULT.TRK");
+  ToolRun run = Grade({"--referencia", "modelo", "MULT.CAS", "clase/ana"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "tarkino-grade: la respuesta modelo modelo: falta MULT.TRK\n");
+  // A model answer that passes: the class is graded as without it.
+  testing_support::WriteBytes(dir.path / "modelo" / "MULT.TRK", Example("MULT.TRK"));
+  run = Grade({"--referencia", "modelo", "MULT.CAS", "clase/ana", "clase/pablo"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, Grade({"MULT.CAS", "clase/ana", "clase/pablo"}).out);
+}
+
+// Counts A down from N to 0 in rounds of three instructions, then jumps to itself for good.
+std::string CountThenLoop(int n) {
+  return "        LD   /N\r\nBUCLE   DEC\r\n        BZ   /FIN\r\n        BR   /BUCLE\r\nFIN     BR   /FIN\r\nN       DATA " +
+         std::to_string(n) + "\r\n        END\r\n";
+}
+
+TEST_F(GradeTool, AnEndlessLoopIsNamedUpToTheStepLimit) {
+  // The loop begins at step 3001: certain long before a limit of 7,000, but within the last
+  // 4,096 steps, where the run is single-stepped.
+  Student("cuenta", "CUENTA.TRK", CountThenLoop(1000));
+  struct Limit {
+    int steps;
+    const char* verdict;
+  } limits[] = {{7000, "bucle sin fin"}, {100000, "bucle sin fin"}, {4000, "bucle sin fin"}, {2950, "límite de pasos"}};
+  for (const Limit& l : limits) {
+    testing_support::WriteBytes(dir.path / "CUENTA.CAS", "programa CUENTA\npasos " + std::to_string(l.steps) +
+                                                             "\ncaso \"cuenta\" espera A=0\n");
+    const ToolRun run = Grade({"CUENTA.CAS", "clase/cuenta"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Line(run.out, "clase/cuenta:").rfind(std::string("clase/cuenta: ensamblado | cuenta: ") + l.verdict + ", ", 0), 0u)
+        << l.steps << ": " << run.out;
+    // tarkino-run gives the same verdict under --max-steps: exit 5 an endless loop, 4 the limit.
+    testing_support::WriteBytes(dir.path / "CUENTA.TRK", CountThenLoop(1000));
+    const std::string command = "cd " + Quoted(dir.path.string()) + " && " + Quoted(TARKINO_ASM_TOOL) +
+                                " CUENTA >/dev/null && " + Quoted(TARKINO_RUN_TOOL) + " CUENTA --max-steps " +
+                                std::to_string(l.steps) + " >/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), std::string(l.verdict) == "bucle sin fin" ? 5 : 4) << l.steps;
+  }
+}
+
+TEST_F(GradeTool, EachStudentIsGradedFairlyAndOnce) {
+  Student("ana", "MULT.TRK", Example("MULT.TRK"));
+  // A link to a classmate's file is not graded.
+  fs::create_directories(dir.path / "clase" / "copion");
+  fs::create_symlink("../ana/MULT.TRK", dir.path / "clase" / "copion" / "MULT.TRK");
+  // Names that are not UTF-8 and differ only in those bytes.
+  Student("x\xff", "MULT.TRK", Example("MULT.TRK"));
+  Student("x\xfe", "MULT.TRK", Example("MULT.TRK"));
+  std::vector<std::string> arguments = {"--csv", "notas.csv", "--json", "notas.json", "MULT.CAS", "clase/ana",
+                                        "./clase/ana", "clase//ana/", "clase/copion", "clase/x\xff", "clase/x\xfe"};
+  const bool root = geteuid() == 0;
+  if (!root) {
+    Student("cerrado", "MULT.TRK", Example("MULT.TRK"));
+    chmod((dir.path / "clase" / "cerrado" / "MULT.TRK").c_str(), 0);
+    arguments.push_back("clase/cerrado");
+  }
+  const ToolRun run = Grade(arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Line(run.out, "clase/copion:"), "clase/copion: MULT.TRK es un enlace: no se califica | total: 0 de 4 | nota 0.00");
+  if (!root) {
+    EXPECT_EQ(Line(run.out, "clase/cerrado:"),
+              "clase/cerrado: MULT.TRK no se puede leer: acceso denegado | total: 0 de 4 | nota 0.00");
+  }
+  // clase/ana once, the two other names apart.
+  size_t anas = 0;
+  for (size_t at = 0; (at = run.out.find("clase/ana:", at)) != std::string::npos; ++at) ++anas;
+  EXPECT_EQ(anas, 1u) << run.out;
+  EXPECT_NE(Line(run.out, "clase/x\\xFF: ensamblado"), "") << run.out;
+  EXPECT_NE(Line(run.out, "clase/x\\xFE: ensamblado"), "") << run.out;
+  testing_support::WriteBytes(dir.path / "check.py", R"(
+import csv, json
+rows = list(csv.DictReader(open('notas.csv', newline='', encoding='utf-8')))[:-1]
+names = [r['carpeta'] for r in rows]
+assert len(names) == len(set(names)) and 'clase/x\\xFE' in names and 'clase/x\\xFF' in names, names
+doc = json.load(open('notas.json', encoding='utf-8'))
+assert [s['carpeta'] for s in doc['alumnos']] == names
+assert doc['alumnos'][names.index('clase/copion')]['estado'] == 'enlace'
+print('ok')
+)");
+  const std::string check = "cd " + Quoted(dir.path.string()) + " && python3 check.py >py.txt 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << File("py.txt");
+  if (!root) chmod((dir.path / "clase" / "cerrado" / "MULT.TRK").c_str(), 0644);
+}
+
+// Counts down three words in turn: no state comes back for hundreds of thousands of millions
+// of instructions.
+std::string NeverEnding() {
+  return "BUCLE   LD   /C1\r\n        DEC\r\n        ST   /C1\r\n        BZ   /OTRO\r\n        BR   /BUCLE\r\n"
+         "OTRO    LD   /C2\r\n        DEC\r\n        ST   /C2\r\n        BZ   /TERCERO\r\n        BR   /BUCLE\r\n"
+         "TERCERO LD   /C3\r\n        DEC\r\n        ST   /C3\r\n        BR   /BUCLE\r\n"
+         "C1      DATA 0\r\nC2      DATA 0\r\nC3      DATA 0\r\nP       DATA 0\r\nX       DATA 0\r\nY       DATA 0\r\n"
+         "        END\r\n";
+}
+
+TEST_F(GradeTool, AStudentOverTheTimeLimitHasAStatusOfTheirOwn) {
+  testing_support::WriteBytes(dir.path / "LARGO.CAS", "programa MULT\npasos 1000000000000\ncaso \"uno\" X=1 Y=1 espera P=1\n");
+  Student("ana", "MULT.TRK", Example("MULT.TRK"));
+  Student("lento", "MULT.TRK", NeverEnding());
+  Student("zoe", "MULT.TRK", Example("MULT.TRK"));
+  // One grader: the students after the slow one are graded by the next.
+  const ToolRun run = Grade({"-j", "1", "--tiempo", "1", "LARGO.CAS", "clase/ana", "clase/lento", "clase/zoe"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Line(run.out, "clase/lento:"), "clase/lento: tiempo agotado: 1 s | total: 0 de 1 | nota 0.00");
+  EXPECT_EQ(Line(run.out, "clase/ana:").rfind("clase/ana: ensamblado | uno: OK", 0), 0u) << run.out;
+  EXPECT_EQ(Line(run.out, "clase/zoe:").rfind("clase/zoe: ensamblado | uno: OK", 0), 0u) << run.out;
 }

@@ -108,9 +108,17 @@ TEST_F(ToolLimits, AFileSizeLimitIsAFullDisk) {
   EXPECT_EQ(e.exitCode, 3);
   EXPECT_NE(e.err.find(kDiskFull), std::string::npos) << e.err;
 
-  std::string csv = "carpeta,estado,nota,casos,total,detalle\r\n";
-  for (int i = 0; i < 100; ++i) csv += "alumno" + std::to_string(i) + ",OK,10,1,1,\r\n";
-  testing_support::WriteBytes(dir.path / "a.csv", csv);
+  // A report of 40 students, as tarkino-grade writes it, to merge.
+  std::vector<std::string> graded{"--csv", "a.csv", "S.CAS"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string folder = "clase/alumno" + std::to_string(i);
+    fs::create_directories(dir.path / folder);
+    testing_support::WriteBytes(dir.path / folder / "S.TRK", "        HALT\r\n        END\r\n");
+    graded.push_back(folder);
+  }
+  testing_support::WriteBytes(dir.path / "S.CAS", "programa S\npasos 100\ncaso \"x\" espera A=0\n");
+  ASSERT_EQ(RunLimited(TARKINO_GRADE_TOOL, graded, dir.path, {}).exitCode, 0);
+  ASSERT_GT(fs::file_size(dir.path / "a.csv"), 1024u);
   for (const bool toFile : {false, true}) {
     SCOPED_TRACE(toFile ? "--csv" : "standard output");
     const auto before = Entries(dir.path);

@@ -1130,6 +1130,38 @@ class StudentWork(PageTest):
         self.assertNotIn('Programa no ensamblado', self.screen_text())
 
 
+class CaseCheck(PageTest):
+    def test_v_checks_the_program_with_an_uploaded_cases_file(self):
+        cases = (b'programa MULT\n'
+                 b'caso "tres por cuatro" X=3 Y=4 espera P=12\n'
+                 b'caso "mal puesto" X=2 Y=5 espera P=11\n'
+                 b'caso "secreto" oculto X=77 Y=2 espera P=1\n')
+        path = os.path.join(self.profile, 'mult.cas')
+        with open(path, 'wb') as f:
+            f.write(cases)
+        self.browser.find_element(By.ID, 'upload').send_keys(path)
+        self.wait_for(lambda: 'mult.CAS' in self.files(), 'the upload of the cases')
+        self.assertEqual(self.read_file('mult.CAS'), cases)
+        self.open_program('MULT')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('LD   /Y')
+        self.assemble_and_simulate('MULT')
+        self.keys('v')
+        self.wait_text('total: 1 de 3 casos bien')
+        screen = self.screen_text()
+        self.assertIn('caso "tres por cuatro": BIEN', screen)
+        self.assertIn('caso "mal puesto": MAL (espera P=11, hay P=10)', screen)
+        self.assertIn('caso oculto: MAL', screen)
+        self.assertNotIn('secreto', screen)
+        # Enter loads the failing case; J runs it to its HALT with the product in A.
+        self.keys(Keys.ENTER)
+        self.wait_for(lambda: 'casos bien' not in self.screen_text(), 'the box to close')
+        self.keys('J')
+        self.wait_text('EJECUTADA UNA INSTRUCCION HALT')
+        self.assertRegex(register_line(self.rows()), r'A :\s+10 0012')
+
+
 def main():
     global SITE, BASE_URL
     if len(sys.argv) < 2:

@@ -1,10 +1,10 @@
 // UTF-8 checks and the safe forms of outside texts for the terminal, CSV and JSON.
-#include "tools/text_safety.h"
+#include "grading/text_safety.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace tools {
+namespace grading {
 namespace {
 
 // The length of the valid UTF-8 sequence at `at`, or 0; `code` gets its code point.
@@ -125,4 +125,4 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
-}  // namespace tools
+}  // namespace grading

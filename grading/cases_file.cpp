@@ -1,18 +1,21 @@
 // The reader of cases files: one directive per line, ";" starts a comment, a case's name in
-// double quotes, words and registers as TARGET=VALUE.
-#include "tools/cases_file.h"
+// double quotes, words and registers as TARGET=VALUE, a case's weight and whether it is hidden.
+#include "grading/cases_file.h"
 
 #include <set>
 
-#include "tools/text_safety.h"
+#include "grading/text_safety.h"
 
-namespace tools {
+namespace grading {
 namespace {
 
 constexpr std::string_view kProgramKeyword = "programa";
 constexpr std::string_view kStepsKeyword = "pasos";
 constexpr std::string_view kCaseKeyword = "caso";
 constexpr std::string_view kExpectKeyword = "espera";
+constexpr std::string_view kScaleKeyword = "nota";
+constexpr std::string_view kWeightKeyword = "peso";
+constexpr std::string_view kHiddenKeyword = "oculto";
 constexpr size_t kProgramNameLength = 8;
 
 // Texts of the problems.
@@ -25,6 +28,11 @@ constexpr std::string_view kProgramRepeated = "programa repetido";
 constexpr std::string_view kStepsNumber = "pasos necesita un número entero positivo";
 constexpr std::string_view kStepsRepeated = "pasos repetido";
 constexpr std::string_view kStepsAfterCase = "pasos va antes del primer caso";
+constexpr std::string_view kScaleNumber = "nota necesita un número entero de 1 a 1000";
+constexpr std::string_view kScaleRepeated = "nota repetido";
+constexpr std::string_view kWeightNumber = "peso necesita un número entero de 1 a 1000";
+constexpr std::string_view kWeightRepeated = "peso repetido";
+constexpr std::string_view kHiddenRepeated = "oculto repetido";
 constexpr std::string_view kCaseName = "caso necesita un nombre entre comillas: caso \"nombre\"";
 constexpr std::string_view kUnclosedQuote = "falta la comilla final del nombre del caso";
 constexpr std::string_view kCaseRepeated = "caso repetido: ";
@@ -134,6 +142,7 @@ std::vector<CasesProblem> ReadCases(std::string_view text, CaseSet& set) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark
   bool haveProgram = false;
   bool haveSteps = false;
+  bool haveScale = false;
   std::set<std::string> caseNames;
   uint32_t lineNo = 0;
   size_t at = 0;
@@ -180,6 +189,14 @@ std::vector<CasesProblem> ReadCases(std::string_view text, CaseSet& set) {
       else if (tokens.size() > 2) problem(std::string(kExtraText) + tokens[2].text);
       else set.steps = steps;
       haveSteps = true;
+    } else if (SameWord(keyword, kScaleKeyword)) {
+      uint64_t scale = 0;
+      if (tokens.size() >= 2 && !tokens[1].quoted) scale = ParseDecimal(tokens[1].text, kLargestScale).value_or(0);
+      if (haveScale) problem(std::string(kScaleRepeated));
+      else if (scale == 0) problem(std::string(kScaleNumber));
+      else if (tokens.size() > 2) problem(std::string(kExtraText) + tokens[2].text);
+      else set.scale = static_cast<uint32_t>(scale);
+      haveScale = true;
     } else if (SameWord(keyword, kCaseKeyword)) {
       if (tokens.size() < 2 || !tokens[1].quoted || tokens[1].text.empty()) {
         problem(std::string(kCaseName));
@@ -191,8 +208,30 @@ std::vector<CasesProblem> ReadCases(std::string_view text, CaseSet& set) {
       bool expecting = false;
       bool sawExpect = false;
       bool bad = false;
+      bool sawWeight = false;
       for (size_t k = 2; k < tokens.size() && !bad; ++k) {
         const Token& t = tokens[k];
+        if (!t.quoted && SameWord(t.text, kHiddenKeyword)) {
+          if (c.hidden) {
+            problem(std::string(kHiddenRepeated));
+            bad = true;
+          }
+          c.hidden = true;
+          continue;
+        }
+        if (!t.quoted && SameWord(t.text, kWeightKeyword)) {
+          uint64_t weight = 0;
+          if (k + 1 < tokens.size() && !tokens[k + 1].quoted) {
+            weight = ParseDecimal(tokens[k + 1].text, kLargestWeight).value_or(0);
+          }
+          if (sawWeight) problem(std::string(kWeightRepeated));
+          else if (weight == 0) problem(std::string(kWeightNumber));
+          bad = sawWeight || weight == 0;
+          sawWeight = true;
+          c.weight = static_cast<uint32_t>(weight);
+          ++k;
+          continue;
+        }
         if (!t.quoted && SameWord(t.text, kExpectKeyword)) {
           if (sawExpect) {
             problem(std::string(kExpectRepeated));
@@ -229,4 +268,4 @@ std::vector<CasesProblem> ReadCases(std::string_view text, CaseSet& set) {
   return problems;
 }
 
-}  // namespace tools
+}  // namespace grading
