@@ -22,6 +22,8 @@
     End: 79, ArrowDown: 80, PageDown: 81, Insert: 82, Delete: 83
   };
   var PLAIN = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  var SHIFT_F4 = 87;           // the editor's previous error
+  var BUTTON_ONLY = { F5: 63 };  // keys only a button gives: the page's F5 reloads
   var PASTE = 0xF0;  // the extended key that announces a paste
 
   var s = {
@@ -164,7 +166,7 @@
     // Browser shortcuts (copy, paste, reload, closing the tab) stay the browser's.
     if ((e.ctrlKey || e.metaKey || e.altKey) && !altGraph) return;
     if (e.key === 'Tab' && e.shiftKey) { e.preventDefault(); return; }
-    var bytes = bytesOfKey(e.key);
+    var bytes = e.key === 'F4' && e.shiftKey ? [0, SHIFT_F4] : bytesOfKey(e.key);
     if (bytes.length === 0 && SCAN[e.key] === undefined) return;
     // F1 help, F3 find, Backspace, Tab and the arrows would act on the browser.
     e.preventDefault();
@@ -538,7 +540,8 @@
       button.addEventListener('mousedown', function (e) { e.preventDefault(); });
       button.addEventListener('click', function () {
         if (s.ended) { location.reload(); return; }
-        pushKeys(bytesOfKey(button.getAttribute('data-key')));
+        var key = button.getAttribute('data-key');
+        pushKeys(BUTTON_ONLY[key] !== undefined ? [0, BUTTON_ONLY[key]] : bytesOfKey(key));
       });
     });
     document.getElementById('upload').addEventListener('change', function (e) {
