@@ -72,7 +72,8 @@ std::string EditorForm(const std::string& source, const std::vector<std::string>
                        const std::vector<assembler::ErrorEntry>& errors) {
   std::string out;
   for (const assembler::ErrorEntry& e : errors) {
-    const std::string_view line = e.LineNo >= 1 && e.LineNo <= lines.size() ? lines[e.LineNo - 1] : "";
+    std::string_view line;
+    if (e.LineNo >= 1 && e.LineNo <= lines.size()) line = lines[e.LineNo - 1];
     // The missing END of an empty source is on line 0, which no editor shows: line 1.
     const uint32_t shown = std::max<uint32_t>(e.LineNo, 1);
     out += tools::Echoed(source) + ":" + std::to_string(shown) + ": " + std::to_string(e.Code) + " " +
