@@ -1,7 +1,7 @@
 // The fields of a window row in colours of their own, from the line classifier.
 #include "editor/colours.h"
 
-#include "platform/console.h"
+#include "platform/model/console.h"
 
 namespace editor {
 

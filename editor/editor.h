@@ -6,7 +6,7 @@
 
 #include "assembler/assembler.h"
 #include "editor/text_buffer.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "program/program.h"
 
 namespace editor {

@@ -8,8 +8,8 @@
 #include "assembler/diagnostics.h"
 #include "editor/editor.h"
 #include "editor/text_buffer.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/model/console.h"
+#include "platform/model/cp437.h"
 #include "toolkit/toolkit.h"
 
 namespace editor {

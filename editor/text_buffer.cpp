@@ -5,7 +5,7 @@
 
 #include "editor/colours.h"
 #include "formats/source_text.h"
-#include "platform/console.h"
+#include "platform/model/console.h"
 #include "program/fatal_io.h"
 
 namespace editor {

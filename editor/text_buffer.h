@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/error_marks.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace editor {
 

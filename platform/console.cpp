@@ -1,13 +1,13 @@
 // The console page model: writing, colours, cursor and the hand-over to the backend.
-#include "platform/console.h"
+#include "platform/model/console.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 
-#include "platform/cp437.h"
-#include "platform/process.h"
+#include "platform/model/cp437.h"
+#include "platform/system/process.h"
 
 namespace platform {
 namespace {

@@ -1,11 +1,11 @@
 // Key decoding: terminal escape sequences, control bytes and UTF-8 into PC keyboard keys.
-#include "platform/keys.h"
+#include "platform/model/keys.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/model/console.h"
+#include "platform/model/cp437.h"
 
 namespace platform {
 namespace {

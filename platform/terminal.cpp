@@ -1,6 +1,6 @@
 // The real terminal backend (ncursesw): shows the console page, reads and decodes the keys,
 // follows resizes and puts the terminal back on every way out.
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -21,9 +21,9 @@
 #include <deque>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/keys.h"
-#include "platform/process.h"
+#include "platform/model/cp437.h"
+#include "platform/model/keys.h"
+#include "platform/system/process.h"
 
 // term.h defines macros named after every capability; the few that clash with our names go.
 #undef columns

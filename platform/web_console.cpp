@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font8x16_table.h"
-#include "platform/web_backend.h"
+#include "platform/web/font8x16_table.h"
+#include "platform/web/web_backend.h"
 
 namespace platform {
 namespace {

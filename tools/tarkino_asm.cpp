@@ -14,7 +14,7 @@
 #include "formats/file_names.h"
 #include "formats/source_text.h"
 #include "machine/word_text.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "program/fatal_io.h"
 #include "program/program_name.h"
 #include "tools/tool_names.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "assembler/assembler.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace assembler_check {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keys.h"
+#include "platform/model/console.h"
+#include "platform/model/keys.h"
 #include "tests/platform/case_name.h"
 
 namespace {
