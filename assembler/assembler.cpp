@@ -3,13 +3,14 @@
 
 #include <array>
 
+#include "assembler/diagnostics.h"
 #include "assembler/passes.h"
 
 namespace assembler {
 namespace {
 
 // Indexed by error code; shown after "*** ERROR *** en linea nº N : ".
-constexpr std::array<std::string_view, 16> kErrorMessages = {
+constexpr std::array<std::string_view, 17> kErrorMessages = {
     "",
     "Carácter de comienzo de línea incorrecto. ",
     "Se esperaba una instrucción. ",
@@ -26,6 +27,7 @@ constexpr std::array<std::string_view, 16> kErrorMessages = {
     "Falta campo de dirección.",
     "Etiqueta no definida.",
     "Número demasiado grande.",
+    kDuplicateLabelMessage,
 };
 
 std::string_view Trimmed(std::string_view name) {

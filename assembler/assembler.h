@@ -21,7 +21,9 @@ constexpr size_t kLineKeep = 80;
 
 struct ErrorEntry {
   uint32_t LineNo = 0;
-  uint8_t Code = 0;  // 1..15
+  uint8_t Code = 0;  // 1..16
+  // For code 16 (a label defined twice), the line of the label's first definition; else 0.
+  uint32_t FirstLine = 0;
   bool operator==(const ErrorEntry&) const = default;
 };
 

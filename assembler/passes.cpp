@@ -13,8 +13,8 @@ uint16_t Field16(size_t value) {
   return static_cast<uint16_t>(std::min<size_t>(value, std::numeric_limits<uint16_t>::max()));
 }
 
-void AddError(AssemblerState& s, uint32_t lineNo, uint8_t code) {
-  s.Errors.push_back(ErrorEntry{lineNo, code});
+void AddError(AssemblerState& s, uint32_t lineNo, uint8_t code, uint32_t firstLine = 0) {
+  s.Errors.push_back(ErrorEntry{lineNo, code, firstLine});
 }
 
 // Places a word whose address part is known; an address part beyond the memory stops it.
@@ -40,7 +40,7 @@ void AssembleSource(AssemblerState& s, const std::vector<std::string>& lines) {
     if (s.Line.LineLength > 0) ScanLine(s);
     s.LinkMap.push_back(formats::LinkRecord{Field16(s.LineNo), Field16(s.LineStartAddress),
                                             static_cast<uint8_t>(s.Line.LineHoldsWord ? 1 : 0)});
-    if (s.Line.ErrorCode != 0) AddError(s, s.LineNo, s.Line.ErrorCode);
+    if (s.Line.ErrorCode != 0) AddError(s, s.LineNo, s.Line.ErrorCode, s.Line.FirstDefinition);
     if (s.Errors.size() >= kPassOneErrorRoom) s.EndSeen = true;
   }
   if (!s.EndSeen) AddError(s, s.LineNo, kErrMissingEnd);

@@ -62,6 +62,7 @@ enum ErrorCodes : uint8_t {
   kErrMissingAddress = 13,
   kErrUndefinedLabel = 14,
   kErrAddressTooLarge = 15,
+  // 16, a label defined twice, is kErrDuplicateLabel (assembler/diagnostics.h).
 };
 
 // ---- state ----
@@ -80,12 +81,14 @@ struct LineScanner {
   uint16_t WordValue = 0;
   bool OperandResolved = false;
   bool LineHoldsWord = false;
+  uint32_t FirstDefinition = 0;  // for error 16: the line that defined the label first
 };
 
 struct SymbolEntry {
   std::string Name;  // kNameLength characters, blank-padded
   size_t Value = 0;  // the label's address or the EQU value
   bool Defined = false;
+  uint32_t DefinedOn = 0;  // the line of the definition, while Defined
 };
 
 struct PendingWord {
@@ -134,7 +137,9 @@ void ProcessOperation(AssemblerState& s);
 
 // ---- the symbol table and the word list ----
 void AddSymbol(AssemblerState& s, const std::string& name, size_t value, bool defined);
-void DefineLabel(AssemblerState& s);
+// Gives the line's label the location counter; false, leaving the first value, when the
+// label was defined already (s.Line.FirstDefinition then names that line).
+bool DefineLabel(AssemblerState& s);
 void ReferenceSymbol(AssemblerState& s);
 void AddPendingWord(AssemblerState& s);
 

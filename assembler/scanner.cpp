@@ -3,6 +3,7 @@
 // and the symbol table and word list that they fill.
 #include <algorithm>
 
+#include "assembler/diagnostics.h"
 #include "assembler/passes.h"
 
 namespace assembler {
@@ -67,6 +68,7 @@ void ResetLine(AssemblerState& s, std::string_view text) {
   l.LineHoldsWord = false;
   l.OperandResolved = false;
   l.ErrorCode = 0;
+  l.FirstDefinition = 0;
   l.WordValue = 0;
   l.OperandValue = 0;
   l.OpcodeIndex = 0;
@@ -248,8 +250,14 @@ void ScanLine(AssemblerState& s) {
     ReadMnemonic(l);
     if (!l.AtLineEnd && Current(l) != ' ') SetError(l, kErrMissingSeparator);
     if (l.ErrorCode != 0) return;
-    if (l.OpcodeIndex != kDirectiveEqu) DefineLabel(s);
+    const bool fresh = l.OpcodeIndex == kDirectiveEqu || DefineLabel(s);
     ProcessOperation(s);
+    // The line's own error, if it has one, says more about it than the name does.
+    if (!fresh && l.ErrorCode == 0) {
+      SetError(l, kErrDuplicateLabel);
+    } else {
+      l.FirstDefinition = 0;
+    }
     return;
   }
   SetError(l, kErrLineStart);
@@ -258,20 +266,26 @@ void ScanLine(AssemblerState& s) {
 // ---- symbol table and word list ----
 
 void AddSymbol(AssemblerState& s, const std::string& name, size_t value, bool defined) {
-  s.SymbolTable.push_back(SymbolEntry{name, value, defined});
+  s.SymbolTable.push_back(SymbolEntry{name, value, defined, defined ? s.LineNo : 0});
   s.FirstEntry.emplace(name, s.SymbolTable.size() - 1);  // keeps an earlier entry
 }
 
-void DefineLabel(AssemblerState& s) {
+bool DefineLabel(AssemblerState& s) {
   const auto found = s.FirstEntry.find(s.Line.NameBuffer);
-  if (found != s.FirstEntry.end()) {
-    // A label defined twice takes the later address.
-    SymbolEntry& e = s.SymbolTable[found->second];
-    e.Value = s.LocationCounter;
-    e.Defined = true;
-  } else {
+  if (found == s.FirstEntry.end()) {
     AddSymbol(s, s.Line.NameBuffer, s.LocationCounter, true);
+    return true;
   }
+  SymbolEntry& e = s.SymbolTable[found->second];
+  if (e.Defined) {
+    // A block copied without renaming its label: moving the label would run the wrong code.
+    s.Line.FirstDefinition = e.DefinedOn;
+    return false;
+  }
+  e.Value = s.LocationCounter;  // a forward use, defined now
+  e.Defined = true;
+  e.DefinedOn = s.LineNo;
+  return true;
 }
 
 void ReferenceSymbol(AssemblerState& s) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assembler/assembler.h"
+#include "editor/error_marks.h"
 #include "editor/paste.h"
 #include "formats/assembly_files.h"
 #include "formats/file_names.h"
@@ -405,8 +406,6 @@ platform::IoResult AssembleFiles(const std::string& base, std::vector<assembler:
   return formats::WriteAssemblyFiles(base, a.LinkMap, !a.PassTwoRan, a.Errors.empty() ? &a.Image : nullptr);
 }
 
-void ShowErrorList(const program::Program& p, const std::vector<assembler::ErrorEntry>& errors);
-
 bool AssembleText(const program::Program& p, Editor& e) {
   const platform::IoResult saved = SaveText(p, e);
   if (saved != platform::kIoOk) {
@@ -427,6 +426,7 @@ bool AssembleText(const program::Program& p, Editor& e) {
     ShowFailureBox(assembled, Attempt::Assemble);
     return false;
   }
+  KeepErrors(e, errors);
   if (!errors.empty()) {
     ShowErrorList(p, errors);
   } else {
@@ -475,11 +475,12 @@ void EditorLoop(const program::Program& p, Editor& e) {
   for (;;) {
     // The one place the window is drawn: from the text and cursor as the last key left them.
     RenderWindow(e);
-    ShowPosition(e.State);
+    if (!DrawErrorMarks(p, e)) ShowPosition(e.State);
     platform::GotoXY(e.State.CursorColumn, e.State.CursorRow);
     uint8_t key = platform::ReadKey();
     const bool extended = key == 0;
     if (extended) key = platform::ReadKey();
+    if (extended && TakeErrorKey(p, e, key)) continue;
 
     platform::HoldTerminationSignals();
     const Command command = DispatchKey(e, key, extended);
@@ -491,6 +492,7 @@ void EditorLoop(const program::Program& p, Editor& e) {
     }
     UpdateRescue(e);
     platform::ReleaseTerminationSignals();
+    FollowEdits(e);
 
     platform::IoResult r = platform::kIoOk;
     switch (command) {
@@ -518,6 +520,7 @@ void EditorLoop(const program::Program& p, Editor& e) {
           if (back != platform::kIoOk) e.Text.Lines = saved;
           e.State = EditorState{};
           if (e.Text.Lines != saved) StartHistory(e);
+          GoToFirstError(e);
           if (back != platform::kIoOk) ShowFailureBox(back, Attempt::Read);
         }
         break;

@@ -38,7 +38,8 @@ platform::IoResult AssembleFiles(const std::string& base, std::vector<assembler:
 // Saves, assembles and shows the result. False when the save failed (its box has been
 // shown and nothing was assembled).
 bool AssembleText(const program::Program& p, Editor& e);
-void ShowErrorList(const program::Program& p);
+// The error list, a page of 20 at a time, each left with Enter.
+void ShowErrorList(const program::Program& p, const std::vector<assembler::ErrorEntry>& errors);
 void ShowErrorHeader(const program::Program& p);
 
 // What the editor tried when a file or the printer failed it; the editing goes on.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "editor/colours.h"
 #include "formats/source_text.h"
 #include "platform/model/console.h"
 #include "toolkit/fatal_box.h"
@@ -55,7 +56,12 @@ void OpenView(Editor& e, const std::string& fileName, LoadReport* report) {
 void RenderWindow(const Editor& e) {
   for (int row = kFirstTextRow; row <= kLastTextRow; ++row) {
     platform::GotoXY(kFirstTextColumn, row);
-    platform::Write(RowOf(e, e.State.TopLine + static_cast<size_t>(row - kFirstTextRow)));
+    const std::string text = RowOf(e, e.State.TopLine + static_cast<size_t>(row - kFirstTextRow));
+    if (platform::TextInColours()) {
+      WriteRowInColours(text);
+    } else {
+      platform::Write(text);
+    }
   }
   platform::GotoXY(e.State.CursorColumn, e.State.CursorRow);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/error_marks.h"
 #include "platform/system/files.h"
 
 namespace editor {
@@ -68,6 +69,7 @@ struct Editor {
   TextBuffer Text;
   EditorState State;
   History Past;
+  ErrorMarks Marks;  // the errors of the last assembly, until the next
 };
 
 size_t LineCount(const Editor& e);

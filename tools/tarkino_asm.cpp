@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembler/assembler.h"
+#include "assembler/diagnostics.h"
 #include "formats/assembly_files.h"
 #include "formats/file_names.h"
 #include "formats/source_text.h"
@@ -27,9 +28,10 @@ constexpr int kUsage = 2;
 constexpr int kFileFailure = 3;
 
 constexpr std::string_view kUsageText =
-    "uso: tarkino-asm [--symbols] [--] NOMBRE\n"
+    "uso: tarkino-asm [--symbols] [--gcc] [--] NOMBRE\n"
     "Ensambla NOMBRE.TRK y escribe NOMBRE.OBJ y NOMBRE.LNK a su lado.\n"
     "  --symbols   muestra además la tabla de símbolos: nombre, valor en decimal y en octal\n"
+    "  --gcc       escribe además cada error en la salida de errores como FICHERO:LINEA: CODIGO mensaje\n"
     "El nombre se corta en su primer \".\" y se toman sus 8 primeros caracteres.\n"
     "Salida: 0 ensamblado, 1 errores en el programa, 2 uso, 3 fallo de fichero.\n";
 constexpr std::string_view kErrorLead = "*** ERROR *** en linea nº ";
@@ -63,11 +65,29 @@ std::string SymbolTable(const assembler::Assembly& a) {
   return out;
 }
 
+// The errors as compilers print them, which editors (VS Code's problem matchers, vim's
+// quickfix, Emacs's compile mode) read to jump to the line: FILE:LINE: CODE message, the
+// message naming the word the error is about, as the editor's legend does.
+std::string EditorForm(const std::string& source, const std::vector<std::string>& lines,
+                       const std::vector<assembler::ErrorEntry>& errors) {
+  std::string out;
+  for (const assembler::ErrorEntry& e : errors) {
+    std::string_view line;
+    if (e.LineNo >= 1 && e.LineNo <= lines.size()) line = lines[e.LineNo - 1];
+    // The missing END of an empty source is on line 0, which no editor shows: line 1.
+    const uint32_t shown = std::max<uint32_t>(e.LineNo, 1);
+    out += tools::Echoed(source) + ":" + std::to_string(shown) + ": " + std::to_string(e.Code) + " " +
+           assembler::DiagnoseLine(line, e.Code, e.FirstLine).Text + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tools::StartTool("tarkino-asm: ");
   bool symbols = false;
+  bool editorForm = false;
   bool optionsEnded = false;
   const char* name = nullptr;
   for (int k = 1; k < argc; ++k) {
@@ -80,6 +100,8 @@ int main(int argc, char** argv) {
       optionsEnded = true;
     } else if (!optionsEnded && argument == "--symbols") {
       symbols = true;
+    } else if (!optionsEnded && argument == "--gcc") {
+      editorForm = true;
     } else if (name == nullptr && (optionsEnded || argument.empty() || argument[0] != '-')) {
       name = argv[k];
     } else {
@@ -129,6 +151,7 @@ int main(int argc, char** argv) {
   if (assembly.Errors.empty()) out += std::string(kAssembledText) + "\n";
   if (symbols) out += SymbolTable(assembly);
   Print(stdout, out);
+  if (editorForm) Print(stderr, EditorForm(source, lines, assembly.Errors));
   // What did not reach its file (a full disk) is a file failure, not a result.
   if (fflush(stdout) != 0 || ferror(stdout)) {
     return FileFailure(platform::IoResultFromErrno(errno != 0 ? errno : EIO));

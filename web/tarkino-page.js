@@ -24,6 +24,8 @@
     End: 79, ArrowDown: 80, PageDown: 81, Insert: 82, Delete: 83
   };
   var PLAIN = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  var SHIFT_F4 = 87;           // the editor's previous error
+  var BUTTON_ONLY = { F5: 63 };  // keys only a button gives: the page's F5 reloads
   var PASTE = 0xF0;  // the extended key that announces a paste
   var BOX_BACKGROUND = 7;  // boxes, questions and fields are blue on light grey
   var LINK_LIMIT = 65536;  // characters of a link's program text, encoded
@@ -328,7 +330,7 @@
       leaveScreen(true);
       return;
     }
-    var bytes = bytesOfKey(e.key);
+    var bytes = e.key === 'F4' && e.shiftKey ? [0, SHIFT_F4] : bytesOfKey(e.key);
     if (bytes.length === 0 && SCAN[e.key] === undefined) return;
     // F1 help, F3 find, Backspace, Tab and the arrows would act on the browser.
     e.preventDefault();
@@ -993,7 +995,7 @@
         // In the simulator Del acts as S and leaves: asked first, as leaving is elsewhere.
         if (key === 'Delete' && s.screenKind === 'simulator' &&
             !window.confirm('Supr en el simulador es Salir: termina la simulación. ¿Salir?')) return;
-        pushKeys(bytesOfKey(key));
+        pushKeys(BUTTON_ONLY[key] !== undefined ? [0, BUTTON_ONLY[key]] : bytesOfKey(key));
       });
     });
     var typing = document.getElementById('typing');

@@ -176,6 +176,7 @@ void WaitForKey() {
 }
 
 void SetConsoleBackend(const ConsoleBackend& backend) { gBackend = backend; }
+bool TextInColours() { return gBackend.colours; }
 void RepaintScreen() {
   if (gBackend.repaint) gBackend.repaint(gConsole);
 }

@@ -74,6 +74,7 @@ namespace scan {
 constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66,
                   kF9 = 67, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
                   kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+constexpr uint8_t kShiftF4 = 87;
 }
 constexpr uint8_t kKeyEnter = 13, kKeyEsc = 27, kKeyBackspace = 8, kKeyTab = 9;
 
@@ -111,8 +112,13 @@ struct ConsoleBackend {
   uint8_t (*readKey)() = nullptr;                  // blocking
   bool (*keyPressed)() = nullptr;
   void (*waitForKey)() = nullptr;
+  // The screen shows colours and the user has not asked for none (NO_COLOR): the editor may
+  // colour the fields of its text.
+  bool colours = false;
 };
 void SetConsoleBackend(const ConsoleBackend& backend);
+// The current backend's `colours`.
+bool TextInColours();
 // Shows the whole page again, after something else (a picture) covered the terminal.
 void RepaintScreen();
 

@@ -43,6 +43,7 @@ bool TildeKey(long n, uint8_t& scanCode) {
       scanCode = static_cast<uint8_t>(scan::kF6 + (n - 17)); return true;
     case 23: scanCode = kScanF11; return true;
     case 24: scanCode = kScanF12; return true;
+    case 26: scanCode = scan::kShiftF4; return true;  // F14: Shift-F4 of rxvt and the Linux console
     default: return false;
   }
 }
@@ -100,6 +101,7 @@ Step DecodeCsi(std::string_view buf, size_t at, size_t& used, std::string& keys,
   }
   const bool privateForm = buf[i] >= 0x3C && buf[i] <= 0x3F;  // < = > ? : replies, mouse
   long first = -1;
+  long second = -1;  // the modifier of xterm's forms: 2 is Shift
   long number = -1;
   int parameters = 0;
   bool intermediates = false;
@@ -119,11 +121,14 @@ Step DecodeCsi(std::string_view buf, size_t at, size_t& used, std::string& keys,
       number = (number < 0 ? 0 : number) * 10 + (b - '0');
       if (number > 99999) number = 99999;
     } else if (b == ';' || b == ':') {
-      if (parameters++ == 0) first = number;
+      if (parameters == 0) first = number;
+      if (parameters == 1) second = number;
+      ++parameters;
       number = -1;
     }
   }
   if (parameters == 0) first = number;
+  if (parameters == 1) second = number;
   const uint8_t final = static_cast<uint8_t>(buf[i]);
   if (!IsFinal(final)) {
     // A control byte or a non-ASCII byte cuts the sequence short: drop what came, and let the
@@ -135,6 +140,8 @@ Step DecodeCsi(std::string_view buf, size_t at, size_t& used, std::string& keys,
   if (privateForm) return Step::Done;
   uint8_t scanCode = 0;
   if (final == '~' ? TildeKey(first, scanCode) : LetterKey(static_cast<char>(final), scanCode)) {
+    // Shift counts only on F4, whose shifted key the editor reads; other modifiers are ignored.
+    if (scanCode == scan::kF4 && second == 2) scanCode = scan::kShiftF4;
     Extended(keys, scanCode);
   }
   return Step::Done;

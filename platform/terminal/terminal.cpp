@@ -432,6 +432,10 @@ ConsoleBackend TerminalBackend() {
   b.readKey = TerminalReadKey;
   b.keyPressed = TerminalKeyPressed;
   b.waitForKey = TerminalWaitForKey;
+  // Colours for the editor's fields only where the terminal has eight at least: with fewer
+  // they would be bold and plain, and NO_COLOR asks for none at all.
+  const char* noColour = std::getenv("NO_COLOR");
+  b.colours = gTerm.colours >= 8 && (noColour == nullptr || *noColour == '\0');
   return b;
 }
 

@@ -104,6 +104,7 @@ ConsoleBackend WebConsoleBackend() {
   b.readKey = WebReadKey;
   b.keyPressed = WebKeyPressed;
   b.waitForKey = WebWaitForKey;
+  b.colours = true;  // the canvas has the 16 colours
   return b;
 }
 

@@ -68,6 +68,31 @@ TEST_F(AsmTool, PrintsTheErrorListLikeTheEditor) {
   EXPECT_FALSE(Exists("P.OBJ"));
 }
 
+// A label defined twice, and the form editors read with --gcc: on standard error only, so the
+// list on standard output is the same bytes with the option or without.
+TEST_F(AsmTool, DuplicateLabelAndTheEditorsForm) {
+  Source("P.TRK", {"X     DATA 1", "      SUB /X", "X     DATA 2", "      END"});
+  const ToolRun plain = Tool("P");
+  EXPECT_EQ(plain.exitCode, 1);
+  EXPECT_EQ(plain.out,
+            "*** ERROR *** en linea nº 2 : Código de operación incorrecto. \n"
+            "*** ERROR *** en linea nº 3 : Etiqueta ya definida.\n");
+  EXPECT_EQ(plain.err, "");
+  const ToolRun gcc = Tool("--gcc P");
+  EXPECT_EQ(gcc.exitCode, 1);
+  EXPECT_EQ(gcc.out, plain.out);
+  EXPECT_EQ(gcc.err,
+            "P.TRK:2: 3 Código de operación incorrecto: SUB\n"
+            "P.TRK:3: 16 Etiqueta ya definida en la línea 1: X. Cambie el nombre de una de las dos.\n");
+  // The missing END of an empty source is shown on line 1; success prints nothing there.
+  Source("E.TRK", {});
+  EXPECT_EQ(Tool("--gcc E").err, "E.TRK:1: 11 Falta la directiva END. Acabe con una línea END, con espacios delante.\n");
+  Source("G.TRK", {"      HALT", "      END"});
+  const ToolRun good = Tool("--gcc G");
+  EXPECT_EQ(good.exitCode, 0);
+  EXPECT_EQ(good.err, "");
+}
+
 TEST_F(AsmTool, ProgramNameRule) {
   const std::vector<std::string> program = {"      HALT", "      END"};
   struct Case {
@@ -91,12 +116,12 @@ TEST_F(AsmTool, Usage) {
   for (const char* arguments : {"", "A B", "-x", "'.trk'"}) {
     const ToolRun run = Tool(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments;
-    EXPECT_NE(run.err.find("uso: tarkino-asm [--symbols] [--] NOMBRE"), std::string::npos) << arguments;
+    EXPECT_NE(run.err.find("uso: tarkino-asm [--symbols] [--gcc] [--] NOMBRE"), std::string::npos) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
   }
   const ToolRun help = Tool("--help");
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("uso: tarkino-asm [--symbols] [--] NOMBRE"), std::string::npos);
+  EXPECT_NE(help.out.find("uso: tarkino-asm [--symbols] [--gcc] [--] NOMBRE"), std::string::npos);
 }
 
 TEST_F(AsmTool, FileFailures) {

@@ -81,7 +81,7 @@ inline std::string CheckAssemblyOutput(const std::string& baseName, platform::Io
 
   bool passTwoOnly = !errors.empty();
   for (const assembler::ErrorEntry& e : errors) {
-    if (e.Code < 1 || e.Code > 15) return "error code " + std::to_string(e.Code);
+    if (e.Code < 1 || e.Code > 16) return "error code " + std::to_string(e.Code);
     if (assembler::ErrorMessage(e.Code).empty()) return "no message for code " + std::to_string(e.Code);
     if (e.Code != 14 && e.Code != 15) passTwoOnly = false;
   }

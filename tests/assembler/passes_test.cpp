@@ -172,9 +172,6 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"ForwardBzToNine", {"      BZ /L", "      RES 8", "L     HALT"}, {{0, 04011}, {9, 07000}}},
         ImageCase{"EquBeforeUse", {"N     EQU 7", "      LD /N"}, {{0, 01007}}},
         ImageCase{"EquAddressLimit", {"TOP   EQU 511", "      ST /TOP", "      LD /511"}, {{0, 00777}, {1, 01777}}},
-        ImageCase{"LabelDefinedTwice",
-                  {"      BR /L", "L     CLR", "      BR /L", "L     DEC", "      BR /L"},
-                  {{0, 03003}, {1, 05000}, {2, 03001}, {3, 06000}, {4, 03003}}},
         ImageCase{"SecondEquKeepsTheFirst", {"N     EQU 5", "N     EQU 6", "      LD /N"}, {{0, 01005}}},
         ImageCase{"EquAfterLabelKeepsTheLabel", {"N     CLR", "N     EQU 9", "      LD /N"}, {{0, 05000}, {1, 01000}}},
         ImageCase{"NamesAreCaseSensitive",
@@ -242,6 +239,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // A program of 513 words never loses its last word silently.
+// ---- a label defined twice ----
+
+struct DuplicateCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<assembler::ErrorEntry> errors;  // line, code, the first definition's line
+  size_t value;                               // of L, which keeps its first definition
+};
+void PrintTo(const DuplicateCase& c, std::ostream* os) { *os << c.name; }
+
+class DuplicateLabel : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(DuplicateLabel, ReportedOnTheSecondDefinitionNamingTheFirst) {
+  const DuplicateCase& c = GetParam();
+  std::vector<std::string> lines = c.lines;
+  lines.push_back("      END");
+  const assembler::Assembly a = assembler::Assemble(lines);
+  EXPECT_EQ(a.Errors, c.errors);
+  EXPECT_FALSE(a.PassTwoRan);
+  EXPECT_EQ(assembler::SymbolValue(a, "L"), std::optional<size_t>(c.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, DuplicateLabel,
+    ::testing::Values(
+        DuplicateCase{"CopiedBlock", {"L     CLR", "      BR /L", "L     DEC", "      BR /L"}, {{3, 16, 1}}, 0},
+        DuplicateCase{"ForwardUseThenTwoDefinitions",
+                      {"      BR /L", "      CLR", "L     CLR", "L     DEC"}, {{4, 16, 3}}, 2},
+        DuplicateCase{"EveryLaterDefinitionNamesTheFirst",
+                      {"      CLR", "L     CLR", "L     DEC", "L     HALT"}, {{3, 16, 2}, {4, 16, 2}}, 1},
+        DuplicateCase{"AfterEqu", {"L     EQU 7", "L     CLR"}, {{2, 16, 1}}, 7},
+        // The line's own error is the one it shows.
+        DuplicateCase{"LineWithAnErrorOfItsOwn", {"L     CLR", "L     LD"}, {{2, 13, 0}}, 0}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(AssemblyTest, ProgramThatOutgrowsMemory) {
   std::vector<std::string> lines = Repeat("      DATA 1", 513);
   lines.push_back("      END");
@@ -328,10 +360,11 @@ TEST(ErrorMessage, TextOfEveryCode) {
       "Falta campo de dirección.",
       "Etiqueta no definida.",
       "Número demasiado grande.",
+      "Etiqueta ya definida.",
   };
-  for (uint8_t code = 1; code <= 15; ++code) EXPECT_EQ(assembler::ErrorMessage(code), texts[code - 1]) << int(code);
+  for (uint8_t code = 1; code <= 16; ++code) EXPECT_EQ(assembler::ErrorMessage(code), texts[code - 1]) << int(code);
   EXPECT_EQ(assembler::ErrorMessage(0), "");
-  EXPECT_EQ(assembler::ErrorMessage(16), "");
+  EXPECT_EQ(assembler::ErrorMessage(17), "");
 }
 
 // The sample programs assemble, each word where its line says.

@@ -85,7 +85,7 @@ TEST_F(AssemblyTest, SymbolValueIsWhatAnInstructionNamingItTakes) {
             "        LD   /NUNCA", "Y       EQU  5", "Y       EQU  7", "        END"});
   EXPECT_EQ(assembler::SymbolValue(result, "FWD"), 2u);   // defined after its use
   EXPECT_EQ(assembler::SymbolValue(result, "X"), 600u);   // an EQU value, beyond an address
-  EXPECT_EQ(assembler::SymbolValue(result, "L-1"), 3u);   // defined twice: the later address
+  EXPECT_EQ(assembler::SymbolValue(result, "L-1"), 1u);   // defined twice: the first keeps its address
   EXPECT_EQ(assembler::SymbolValue(result, "Y"), 5u);     // a second EQU is an entry no search finds
   EXPECT_EQ(assembler::SymbolValue(result, "NUNCA"), std::nullopt);  // used, never defined
   EXPECT_EQ(assembler::SymbolValue(result, "fwd"), std::nullopt);    // names are case-sensitive

@@ -108,8 +108,14 @@ TEST_F(EditorE2E, NewProgramTypedAssembledFixedAndSimulated) {
   ASSERT_TRUE(Row(6, "   Pulse <RC> para ir al Editor.")) << e2e::ScreenText(s);
   EXPECT_TRUE(StartsWith(3, "*** ERROR *** en linea nº 21")) << e2e::RowText(s, 3);
   Press(e2e::Key::Enter);
-  ASSERT_TRUE(Row(2, "│        SUB  /X")) << e2e::ScreenText(s);
-  ASSERT_TRUE(At(1, 1));
+  // Back on the first error's line, marked in the frame.
+  ASSERT_TRUE(Row(2, "►        SUB  /X")) << e2e::ScreenText(s);
+  // The legend names the error there, in the place of the position too when it is long.
+  ASSERT_TRUE(Row(25, "Código de operación incorrecto: SUB")) << e2e::RowText(s, 25);
+  int column = 0, row = 0;
+  e2e::CursorPosition(s, column, row);
+  EXPECT_EQ(column, 2);
+  EXPECT_EQ(row, 2);
   EXPECT_FALSE(Exists("PRUEBA.LNK"));
   EXPECT_FALSE(Exists("PRUEBA.OBJ"));
 

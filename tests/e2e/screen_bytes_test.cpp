@@ -87,10 +87,11 @@ class ScreenBytes : public ::testing::Test {
     Settle();
     return Since();
   }
-  void OpenCountdowns() {
+  void OpenCountdowns(std::vector<std::string> env = {}) {
     WriteCountdowns(dir);
     e2e::StartOptions o;
     o.workDir = dir.path.string();
+    o.extraEnv = std::move(env);
     ASSERT_TRUE(e2e::Start(s, o));
     ASSERT_TRUE(WaitRow(11, "BIENVENIDO AL SIMULADOR DE TARKINO"));
     e2e::SendKey(s, Key::Enter);
@@ -120,8 +121,12 @@ constexpr Bound kRunningBox{"a long run, up to and with its running box", 478, 5
 // All of the count's digits may change between two updates on a busy machine.
 constexpr Bound kRunningCount{"the running box's count, updated", 60, 100};
 constexpr Bound kShortRun{"a run of 20,000 instructions to HALT, with the HALT notice", 1107, 1300};
-constexpr Bound kTypedCharacter{"a character typed in the editor", 61, 80};
-constexpr Bound kPageDown{"a page down in the editor (22 new rows of text)", 517, 650};
+constexpr Bound kTypedCharacter{"a character typed in the editor, NO_COLOR", 61, 80};
+constexpr Bound kPageDown{"a page down in the editor (22 new rows of text), NO_COLOR", 517, 650};
+// In colours a key typed at a line's start sends the line's colour changes again (each one
+// a foreground and a background, 10 or 11 bytes).
+constexpr Bound kTypedColoured{"a character typed in the editor, in colours", 111, 140};
+constexpr Bound kPageDownColoured{"a page down in the editor (22 new rows of text), in colours", 527, 650};
 
 // The bytes with escapes and control bytes made visible.
 std::string Visible(const std::string& bytes) {
@@ -193,21 +198,29 @@ TEST_F(ScreenBytes, ARunThatEndsSendsOnlyItsResult) {
   EXPECT_EQ(Registers(), "CP :    0 0000   A :    0 0000");
 }
 
-TEST_F(ScreenBytes, EditorKeysSendOnlyWhatChanged) {
-  OpenCountdowns();
+class EditorBytes : public ScreenBytes, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EditorBytes, EditorKeysSendOnlyWhatChanged) {
+  const bool colours = GetParam();
+  OpenCountdowns(colours ? std::vector<std::string>{} : std::vector<std::string>{"NO_COLOR=1"});
   e2e::SendText(s, "e");
   ASSERT_TRUE(WaitRow(25, "CUENTA.TRK"));
   ASSERT_TRUE(WaitRow(2, "A   LD /100"));
   Settle();
-  ExpectWithin(Cost("x"), kTypedCharacter, last);
+  // The label in colour, or in the text's own with NO_COLOR.
+  EXPECT_EQ(e2e::PcForeground(e2e::CellAt(s, 2, 2)), colours ? 11 : 7);
+  ExpectWithin(Cost("x"), colours ? kTypedColoured : kTypedCharacter, last);
   EXPECT_TRUE(Has(2, "xA   LD /100")) << e2e::RowText(s, 2);
   // The first page down takes the cursor to the window's last line; the second shows the
   // next page.
   ASSERT_GT(Cost(Key::PgDn), 0u);
   EXPECT_TRUE(Has(25, "Lin.  23")) << e2e::RowText(s, 25);
-  ExpectWithin(Cost(Key::PgDn), kPageDown, last);
+  ExpectWithin(Cost(Key::PgDn), colours ? kPageDownColoured : kPageDown, last);
   EXPECT_TRUE(Has(25, "Lin.  45")) << e2e::RowText(s, 25);
   EXPECT_FALSE(Has(2, "A   LD /100")) << e2e::ScreenText(s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Colours, EditorBytes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InColours" : "NoColor"; });
 
 }  // namespace

@@ -201,7 +201,9 @@ TEST_F(Walkthrough, ErrorExampleShowsItsErrorList) {
   EXPECT_FALSE(fs::exists(dir.path / "ERRORES.LNK"));
   Press(e2e::Key::Enter);
   ASSERT_TRUE(Row(2, "│; ERRORES.TRK")) << e2e::ScreenText(s);
-  ASSERT_TRUE(Row(25, "ERRORES.TRK"));
+  // The cursor is on the first error's line, whose error the legend names.
+  ASSERT_TRUE(Row(4, "►        SUB  /Y")) << e2e::ScreenText(s);
+  ASSERT_TRUE(Row(25, "Código de operación incorrecto: SUB")) << e2e::RowText(s, 25);
 
   // Leaving: still not assembled, so the question comes back; n, n ends the program.
   Press(e2e::Key::Esc);

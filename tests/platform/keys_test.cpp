@@ -89,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"f9", "\x1b[20~", Ext(kF9)}, Form{"f10", "\x1b[21~", Ext(kF10)},
         Form{"f11", "\x1b[23~", Ext(platform::kScanF11)}, Form{"f12", "\x1b[24~", Ext(platform::kScanF12)},
         Form{"shift f3 xterm", "\x1b[1;2R", Ext(kF3)}, Form{"ctrl f7", "\x1b[18;5~", Ext(kF7)},
-        Form{"linux f1", "\x1b[[A", Ext(kF1)}, Form{"linux f5", "\x1b[[E", Ext(kF5)}),
+        Form{"linux f1", "\x1b[[A", Ext(kF1)}, Form{"linux f5", "\x1b[[E", Ext(kF5)},
+        Form{"shift f4 xterm", "\x1b[1;2S", Ext(platform::scan::kShiftF4)},
+        Form{"shift f4 tilde", "\x1b[14;2~", Ext(platform::scan::kShiftF4)},
+        Form{"shift f4 rxvt and linux", "\x1b[26~", Ext(platform::scan::kShiftF4)},
+        Form{"ctrl f4 stays f4", "\x1b[1;5S", Ext(kF4)}, Form{"shift ctrl f4 stays f4", "\x1b[1;6S", Ext(kF4)}),
     testing_support::NameOfCase());
 
 INSTANTIATE_TEST_SUITE_P(

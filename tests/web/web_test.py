@@ -1162,6 +1162,28 @@ class CaseCheck(PageTest):
         self.assertRegex(register_line(self.rows()), r'A :\s+10 0012')
 
 
+
+class ErrorLoop(PageTest):
+    def test_f4_shift_f4_and_the_list_button_go_round_the_errors(self):
+        # Errors on lines 4 (an unknown operation) and 9 (X defined again).
+        self.edit_new_program('DOS', ['; dos errores', 'I       CLR', '        LD   /X', '        SUB  /X',
+                                      '        ADD  /X', '        ST   /X', '        HALT', 'X       DATA 1',
+                                      'X       DATA 2', '        END'])
+        self.keys(Keys.F3)
+        self.wait_text('*** ERROR *** en linea nº 9 : Etiqueta ya definida.')
+        self.keys(Keys.ENTER)
+        legend = lambda: self.rows()[24]
+        self.wait_for(lambda: 'Código de operación incorrecto: SUB' in legend(), 'line 4 in the legend')
+        self.assertIn('\u25ba        SUB  /X', self.rows()[4])
+        self.keys(Keys.F4)
+        self.wait_for(lambda: 'Etiqueta ya definida en la línea 8: X' in legend(), 'line 9 in the legend')
+        ActionChains(self.browser).key_down(Keys.SHIFT).send_keys(Keys.F4).key_up(Keys.SHIFT).perform()
+        self.wait_for(lambda: 'Código de operación incorrecto: SUB' in legend(), 'back on line 4')
+        self.browser.find_element(By.CSS_SELECTOR, 'button[data-key="F5"]').click()
+        self.wait_text('*** ERROR *** en linea nº 4 : Código de operación incorrecto.')
+        self.keys(Keys.ENTER)
+        self.wait_for(lambda: 'Código de operación incorrecto: SUB' in legend(), 'the editor again')
+
 def main():
     global SITE, BASE_URL
     if len(sys.argv) < 2:
