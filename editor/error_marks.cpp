@@ -157,9 +157,9 @@ bool TakeErrorKey(const program::Program& p, Editor& e, uint8_t scanCode) {
     case platform::scan::kShiftF4: GoToPreviousError(e); return true;
     case platform::scan::kF5:
       if (e.Marks.Active()) {
-        toolkit::SaveScreen();
+        const toolkit::ScreenSnapshot saved = toolkit::SaveScreen();
         ShowErrorList(p, e.Marks.List);
-        toolkit::RestoreScreen();
+        saved.Restore();
         platform::NormalVideo();
       }
       return true;

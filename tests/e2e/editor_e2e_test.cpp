@@ -112,10 +112,12 @@ TEST_F(EditorE2E, NewProgramTypedAssembledFixedAndSimulated) {
   ASSERT_TRUE(Row(2, "►        SUB  /X")) << e2e::ScreenText(s);
   // The legend names the error there, in the place of the position too when it is long.
   ASSERT_TRUE(Row(25, "Código de operación incorrecto: SUB")) << e2e::RowText(s, 25);
+  // The cursor's move may reach the terminal after the legend's text.
   int column = 0, row = 0;
-  e2e::CursorPosition(s, column, row);
-  EXPECT_EQ(column, 2);
-  EXPECT_EQ(row, 2);
+  EXPECT_TRUE(e2e::WaitFor(s, [&] {
+    e2e::CursorPosition(s, column, row);
+    return column == 2 && row == 2;
+  })) << "cursor at column " << column << ", row " << row;
   EXPECT_FALSE(Exists("PRUEBA.LNK"));
   EXPECT_FALSE(Exists("PRUEBA.OBJ"));
 
