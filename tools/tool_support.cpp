@@ -31,6 +31,10 @@ void OutOfMemory() {
 
 void StartTool(std::string_view prefix) {
   platform::WritesBeyondTheSizeLimitFail();
+  // Ended from outside (a signal to the process group, a scheduler's limit), a tool leaves no
+  // hidden file of a write it had not finished.
+  platform::AddShutdownHook(platform::RemoveReplacementsInFlight);
+  platform::EndOnOutsideSignals();
   const int n = std::snprintf(gTool.noMemoryLine, sizeof gTool.noMemoryLine, "%.*s%.*s\n",
                               static_cast<int>(prefix.size()), prefix.data(),
                               static_cast<int>(kNoMemoryText.size()), kNoMemoryText.data());

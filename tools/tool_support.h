@@ -17,7 +17,8 @@ namespace tools {
 // What every tool does first. A write beyond the file-size limit (ulimit -f) fails as a full
 // disk does, so the tool ends with that message and leaves nothing behind; memory that runs
 // out (ulimit -v) ends the tool with the message `prefix` + kNoMemoryText and exit code 3,
-// never an abort.
+// never an abort. A signal that ends the tool from outside removes the temporary file of any
+// output not yet in its place, then ends the tool by that signal.
 constexpr std::string_view kNoMemoryText = "no hay memoria suficiente para seguir";
 constexpr int kNoMemoryExit = 3;
 void StartTool(std::string_view prefix);

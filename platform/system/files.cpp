@@ -12,6 +12,7 @@
 #endif
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,31 @@ bool IsTemporaryName(std::string_view name) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The hidden names of replacements that have not taken their place yet, kept where a signal
+// handler can remove them without allocating: a slot's path is written before it is marked used.
+struct InFlightName {
+  char path[PATH_MAX] = {};
+  volatile sig_atomic_t used = 0;
+};
+constexpr size_t kMostInFlight = 8;  // replacements open at once (F3 holds two)
+InFlightName gInFlight[kMostInFlight];
+
+void NoteInFlight(const std::string& name) {
+  if (name.size() >= PATH_MAX) return;  // the stale-file sweep of a later save is left for it
+  for (InFlightName& slot : gInFlight) {
+    if (slot.used) continue;
+    std::memcpy(slot.path, name.c_str(), name.size() + 1);
+    slot.used = 1;
+    return;
+  }
+}
+
+void ForgetInFlight(const std::string& name) {
+  for (InFlightName& slot : gInFlight) {
+    if (slot.used && name == slot.path) slot.used = 0;
+  }
+}
+
 // Whether `name` is the file open on `fd` (a temporary name still ours).
 bool NamesFile(const std::string& name, int fd) {
   struct stat open {}, named {};
@@ -237,11 +263,14 @@ IoResult LinkUnnamed(int fd, std::string& tempPath) {
   const std::string dir = DirectoryOf(tempPath);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = FreshTemporaryName(dir);
+    NoteInFlight(name);
     if (::linkat(AT_FDCWD, ProcFdPath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       tempPath = name;
       return kIoOk;
     }
-    if (errno != EEXIST) return LastError();
+    const int error = errno;
+    ForgetInFlight(name);
+    if (error != EEXIST) return IoResultFromErrno(error);
   }
   return IoResultFromErrno(EEXIST);
 }
@@ -264,6 +293,7 @@ void DropReplacement(int& fd, std::string& tempPath) {
   } else if (!tempPath.empty() && IsTemporaryName(tempPath.substr(tempPath.rfind('/') + 1))) {
     ::unlink(tempPath.c_str());
   }
+  ForgetInFlight(tempPath);
   fd = -1;
   tempPath.clear();
 }
@@ -278,7 +308,9 @@ IoResult OpenNamedTemporary(const std::string& dir, std::string& tempPath, int& 
     fd = ::mkostemp(buf.data(), O_CLOEXEC);
     if (fd < 0) return LastError();
     tempPath = buf.data();
+    NoteInFlight(tempPath);
     if (LockTemporary(fd) && NamesFile(tempPath, fd)) return kIoOk;
+    ForgetInFlight(tempPath);
     ::close(fd);
     fd = -1;
     tempPath.clear();
@@ -357,6 +389,7 @@ IoResult CommitReplacement(int& fd, std::string& tempPath, const std::string& pa
     return result;
   }
   if (hold >= 0) ::close(hold);
+  ForgetInFlight(tempPath);
   tempPath.clear();
   const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -367,6 +400,12 @@ IoResult CommitReplacement(int& fd, std::string& tempPath, const std::string& pa
 }
 
 }  // namespace
+
+void RemoveReplacementsInFlight() {
+  for (InFlightName& slot : gInFlight) {
+    if (slot.used) ::unlink(slot.path);
+  }
+}
 
 IoResult IoResultFromErrno(int err) {
   switch (err) {

@@ -62,6 +62,10 @@ IoResult WriteTextLine(TextWriter& writer, std::string_view text);
 IoResult CloseTextWrite(TextWriter& writer);
 // Gives up a writer: closes it and removes a temporary file; the target is untouched.
 void AbandonTextWrite(TextWriter& writer);
+// Removes the hidden names of every replacement not yet in its place, so that a program told
+// to end meanwhile leaves none behind (its targets stay as they were). Uses only unlink: a
+// shutdown hook may call it from a signal handler.
+void RemoveReplacementsInFlight();
 
 // A file of fixed-size records.
 struct RecordFile {

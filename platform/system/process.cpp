@@ -2,6 +2,7 @@
 #include "platform/system/process.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -15,6 +16,30 @@ struct ProcessState {
   ShutdownHook rescue = nullptr;
 };
 ProcessState gProcess;
+volatile sig_atomic_t gEnding = 0;
+
+// The signal's own default action, which ends the program.
+void EndBy(int signal) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(signal, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // in case the default action was to go on
+}
+
+void OnOutsideEnding(int signal) {
+  if (!gEnding) {
+    gEnding = 1;
+    RunRescueHook();
+    RunShutdownHooks();
+  }
+  EndBy(signal);
+}
 
 }  // namespace
 
@@ -46,6 +71,16 @@ std::vector<int> OutsideEndingSignals() {
 #endif
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
   return signals;
+}
+
+void EndOnOutsideSignals() {
+  const std::vector<int> ending = OutsideEndingSignals();
+  struct sigaction sa {};
+  sa.sa_handler = OnOutsideEnding;
+  // Every other ending signal waits while the hooks run; the first one decides the end.
+  sigemptyset(&sa.sa_mask);
+  for (const int s : ending) sigaddset(&sa.sa_mask, s);
+  for (const int s : ending) sigaction(s, &sa, nullptr);
 }
 
 void WritesBeyondTheSizeLimitFail() {

@@ -29,6 +29,11 @@ void RunShutdownHooks();
 // are not among them. Allocates: call it outside signal handlers.
 std::vector<int> OutsideEndingSignals();
 
+// For a program without the terminal backend (the tools): from now on each of the
+// OutsideEndingSignals runs the rescue hook and the shutdown hooks, then ends the program by
+// that same signal, as the shell expects. Allocates: call it outside signal handlers.
+void EndOnOutsideSignals();
+
 // From now on a write beyond the file-size limit (ulimit -f) fails with EFBIG, a full disk,
 // instead of ending the program with SIGXFSZ; processes started later inherit it.
 void WritesBeyondTheSizeLimitFail();
@@ -38,9 +43,9 @@ void WritesBeyondTheSizeLimitFail();
 
 // ---- worker processes (not in the browser edition) ----
 // A tool's job shared among child processes: each takes the next piece from a shared counter
-// and sends what it found up a pipe of its own. An ending signal (interrupt, termination,
-// hang-up, quit) to the parent ends its workers too, and a worker whose parent is gone by any
-// way ends.
+// and sends what it found up a pipe of its own. Every signal that ends the parent from outside
+// (OutsideEndingSignals) ends its workers too, after the parent's shutdown hooks; such a signal
+// to a worker ends it at once; and a worker whose parent is gone by any way ends.
 
 // A number in memory that a process and the workers it starts share.
 struct SharedCounter {

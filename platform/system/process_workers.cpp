@@ -12,19 +12,20 @@
 #include <atomic>
 #include <cerrno>
 #include <new>
+#include <vector>
 
 #include "platform/system/process.h"
 
 namespace platform {
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr size_t kMostWorkers = 1024;
 
 // Read by the signal handlers: plain arrays, filled before the count that makes them visible.
 struct WorkerSignalState {
   pid_t workers[kMostWorkers];
   volatile sig_atomic_t workerCount = 0;
+  bool hookAdded = false;
 };
 WorkerSignalState gWorkers;
 
@@ -43,24 +44,16 @@ void DeadlineSignal(int) {
   ::_exit(0);
 }
 
-sigset_t EndingSet() {
+sigset_t EndingSet(const std::vector<int>& ending) {
   sigset_t set;
   sigemptyset(&set);
-  for (const int sig : kEndingSignals) sigaddset(&set, sig);
+  for (const int sig : ending) sigaddset(&set, sig);
   return set;
 }
 
-void ParentSignal(int sig) {
+// A shutdown hook of the parent: its workers end with it, whichever signal ends it.
+void EndWorkers() {
   for (sig_atomic_t i = 0; i < gWorkers.workerCount; ++i) ::kill(gWorkers.workers[i], SIGTERM);
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-void OnEndingSignals(void (*handler)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  for (const int sig : kEndingSignals) ::sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
@@ -87,10 +80,15 @@ void UnmapSharedCounter(SharedCounter& counter) {
 
 void StartWorkers(size_t count, WorkerBody body, void* context, std::vector<Worker>& workers) {
   workers.clear();
-  OnEndingSignals(ParentSignal);
+  const std::vector<int> endingSignals = OutsideEndingSignals();
+  if (!gWorkers.hookAdded) {
+    AddShutdownHook(EndWorkers);
+    gWorkers.hookAdded = true;
+  }
+  EndOnOutsideSignals();
   // An ending signal waits while a worker is forked and not yet in the list the parent's
   // handler ends.
-  const sigset_t ending = EndingSet();
+  const sigset_t ending = EndingSet(endingSignals);
   sigset_t before;
   const pid_t parent = ::getpid();
   for (size_t w = 0; w < count && w < kMostWorkers; ++w) {
@@ -99,7 +97,9 @@ void StartWorkers(size_t count, WorkerBody body, void* context, std::vector<Work
     sigprocmask(SIG_BLOCK, &ending, &before);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      OnEndingSignals(SIG_DFL);  // the parent's handler is not the worker's
+      // The parent's handler is not the worker's: a worker holds nothing to clean up, so every
+      // ending signal ends it at once, and its parent's hooks stay with the parent.
+      for (const int sig : endingSignals) ::signal(sig, SIG_DFL);
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (::getppid() != parent) ::raise(SIGTERM);  // the parent ended before the line above
       sigprocmask(SIG_SETMASK, &before, nullptr);

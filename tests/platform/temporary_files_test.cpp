@@ -15,6 +15,7 @@
 
 #include "tests/doubles/fault_plan.h"
 #include "platform/system/files.h"
+#include "platform/system/process.h"
 #include "tests/platform/test_dir.h"
 
 namespace {
@@ -80,9 +81,14 @@ TEST(TemporaryFiles, AReplacementBeingWrittenHasNoNameInTheFolder) {
 
 // A child that begins a replacement, writes part of it, says so on `ready` and then waits
 // for a byte on `go`: at that byte it finishes the save, at the end of `go` it just ends.
-pid_t StartWriter(const std::string& path, Way way, int ready, int go) {
+// `asATool`: its ending signals end it as they end the tools.
+pid_t StartWriter(const std::string& path, Way way, int ready, int go, bool asATool = false) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  if (asATool) {
+    platform::AddShutdownHook(platform::RemoveReplacementsInFlight);
+    platform::EndOnOutsideSignals();
+  }
   UseWay(way);
   platform::TextWriter w;
   bool ok = platform::CreateTextReplacing(path, w) == platform::kIoOk;
@@ -160,6 +166,30 @@ TEST_P(KilledWriter, AWriterStillAtWorkKeepsItsFile) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, KilledWriter, ::testing::Values(Way::Unnamed, Way::Named),
                          [](const auto& info) { return std::string(WayName(info.param)); });
+
+// A writer that ends by a signal from outside, as the tools do (their outputs' temporary files
+// removed by a shutdown hook): whichever ending signal comes in the middle of a replacement,
+// the process ends by it and nothing is left, not even a named temporary file.
+TEST_P(KilledWriter, AnEndingSignalLeavesNothingAtOnce) {
+  ScratchDir dir;
+  const Way way = GetParam();
+  if (way == Way::Unnamed && !HasUnnamedFiles(dir.path)) GTEST_SKIP() << "no unnamed temporary files here";
+  WriteBytes(dir / "P.TRK", "old\r\n");
+  for (const int sig : {SIGTERM, SIGUSR1, SIGPIPE, SIGALRM, SIGRTMIN + 1}) {
+    Pipe ready, go;
+    const pid_t pid = StartWriter(dir / "P.TRK", way, ready.fds[1], go.fds[0], true);
+    ASSERT_GT(pid, 0);
+    char state = 0;
+    ASSERT_EQ(::read(ready.fds[0], &state, 1), 1);
+    ASSERT_EQ(state, 'w') << "the child could not write";
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ": " << status;
+    EXPECT_EQ(ReadBytes(dir / "P.TRK"), "old\r\n");
+    EXPECT_EQ(Names(dir.path), std::set<std::string>{"P.TRK"}) << sig;
+  }
+}
 
 TEST(TemporaryFiles, OnlyStaleFilesOfOursAreRemoved) {
   ScratchDir dir;

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -324,3 +325,140 @@ TEST_F(ReadOnlyFolder, AHangUpRescuesIntoTheStateFolderAndTheNextStartNamesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file system whose clock keeps whole seconds, for real: an ext4 image made with 128-byte
+// inodes, loop-mounted over the work folder. A text saved again within the second of its
+// assembly has the same time as its image, so only its content can tell whether it was
+// assembled.
+class WholeSecondFileSystem : public RealFault {
+ protected:
+  bool MountWholeSeconds(std::string& why) {
+    if (std::system("command -v mkfs.ext4 >/dev/null 2>&1") != 0) {
+      why = "mkfs.ext4 is not installed (Debian package e2fsprogs)";
+      return false;
+    }
+    if (!PrivateMounts(why)) return false;
+    const fs::path image = dir.path / "e.img";
+    const std::string make = "truncate -s 32M '" + image.string() + "' && mkfs.ext4 -q -I 128 '" + image.string() +
+                             "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+      why = "mkfs.ext4 -I 128 failed";
+      return false;
+    }
+    // In this process's own mount namespace, which mount(8) inherits.
+    const std::string mountIt = "mount -o loop '" + image.string() + "' '" + work.string() + "' 2>/dev/null";
+    if (std::system(mountIt.c_str()) != 0) {
+      why = "no loop mount here (no loop devices, or mounts refused)";
+      return false;
+    }
+    mounted = true;
+    chmod(work.c_str(), 0755);
+    testing_support::WriteBytes(work / "probe", "x");
+    struct stat st {};
+    if (stat((work / "probe").c_str(), &st) != 0 || st.st_mtim.tv_nsec != 0) {
+      why = "this kernel keeps finer times than whole seconds on such an image";
+      return false;
+    }
+    fs::remove(work / "probe");
+    return true;
+  }
+
+  struct Ran {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+  };
+  Ran RunTool(const char* tool, const std::vector<std::string>& arguments) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(out[0]);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      if (chdir(work.c_str()) != 0) _exit(126);
+      std::vector<char*> argv{const_cast<char*>(tool)};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(tool, argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    Ran r;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    return r;
+  }
+
+  static int64_t Seconds(const fs::path& p) {
+    struct stat st {};
+    return stat(p.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtim.tv_sec) : -1;
+  }
+
+  // Assembles the text with tarkino-asm and saves `edited` over it within the same second:
+  // true once both land in one second (a few tries, each started just after a second turns).
+  bool AssembleThenEditInOneSecond(const std::string& text, const std::string& edited) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      testing_support::WriteBytes(work / "SUMA.TRK", text);
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
+      usleep(static_cast<useconds_t>((1000000000L - now.tv_nsec) / 1000 + 1000));
+      const Ran assembled = RunTool(TARKINO_ASM_TOOL, {"SUMA"});
+      if (assembled.exitCode != 0) {
+        ADD_FAILURE() << assembled.output;
+        return false;
+      }
+      testing_support::WriteBytes(work / "SUMA.TRK", edited);
+      const int64_t t = Seconds(work / "SUMA.TRK");
+      if (t == Seconds(work / "SUMA.OBJ") && t == Seconds(work / "SUMA.LNK")) return true;
+    }
+    return false;
+  }
+};
+
+std::string SumaWith(const std::string& x) {
+  return "        LD   /X\r\n        ADD  /Y\r\n        ST   /R\r\n        HALT\r\nX       DATA " + x +
+         "\r\nY       DATA 17\r\nR       DATA 0\r\n        END\r\n";
+}
+
+}  // namespace
+
+TEST_F(WholeSecondFileSystem, AnEditInTheSecondOfItsAssemblyIsNotTakenForAssembled) {
+  std::string why;
+  if (!MountWholeSeconds(why)) GTEST_SKIP() << "this system cannot make the file system: " << why;
+  ASSERT_TRUE(AssembleThenEditInOneSecond(SumaWith("25"), SumaWith("95")))
+      << "the edit never landed in the second of the assembly";
+
+  // The image holds X = 25, the text says 95: tarkino-run refuses the old image.
+  const Ran stale = RunTool(TARKINO_RUN_TOOL, {"SUMA", "--dump", "X"});
+  EXPECT_EQ(stale.exitCode, 3) << stale.output;
+  EXPECT_EQ(stale.output.find("[  4]    25 0031"), std::string::npos) << stale.output;
+  EXPECT_NE(stale.output.find("SUMA.OBJ"), std::string::npos) << stale.output;
+
+  // And the simulator offers the editor rather than the old word beside the new text.
+  e2e::StartOptions o;
+  o.workDir = work.string();
+  ASSERT_TRUE(e2e::Start(s, o));
+  ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(s);
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
+  e2e::SendText(s, "SUMA");
+  e2e::SendKey(s, e2e::Key::Enter);
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
+  e2e::SendText(s, "n");
+  ASSERT_TRUE(Row(13, "¿ Desea cargar otro programa (s/n)?")) << e2e::ScreenText(s);
+  e2e::SendText(s, "n");
+  ASSERT_TRUE(e2e::WaitForExit(s)) << e2e::ScreenText(s);
+
+  // Assembled again, within the same second once more: the content says it is the text's own.
+  ASSERT_TRUE(AssembleThenEditInOneSecond(SumaWith("95"), SumaWith("95")));
+  const Ran fresh = RunTool(TARKINO_RUN_TOOL, {"SUMA", "--dump", "X"});
+  EXPECT_EQ(fresh.exitCode, 0) << fresh.output;
+  EXPECT_NE(fresh.output.find("[  4]    95 0137"), std::string::npos) << fresh.output;
+}

@@ -25,6 +25,7 @@
 #include "tests/assembler/assemble_files.h"
 #include "machine/machine.h"
 #include "formats/object_image.h"
+#include "platform/system/process.h"
 #include "tests/platform/test_dir.h"
 
 namespace {
@@ -770,4 +771,58 @@ TEST_F(GradeTool, AStudentOverTheTimeLimitHasAStatusOfTheirOwn) {
   EXPECT_EQ(Line(run.out, "clase/lento:"), "clase/lento: tiempo agotado: 1 s | total: 0 de 1 | nota 0.00");
   EXPECT_EQ(Line(run.out, "clase/ana:").rfind("clase/ana: ensamblado | uno: OK", 0), 0u) << run.out;
   EXPECT_EQ(Line(run.out, "clase/zoe:").rfind("clase/zoe: ensamblado | uno: OK", 0), 0u) << run.out;
+}
+// Every signal that ends a program from outside, sent to the whole process group in the middle
+// of a grading with reports to write (a scheduler's limit, a lab's logout): the grader and its
+// workers end by that signal, no worker outlives it, and nothing appears anywhere, neither a
+// report nor a temporary file, nor a change in the students' folders.
+TEST_F(GradeTool, EveryEndingSignalToTheGroupLeavesNothingBehind) {
+  for (int i = 0; i < 3; ++i) Student("lento" + std::to_string(i), "MULT.TRK", EndlessMult());
+  testing_support::WriteBytes(dir.path / "LARGO.CAS", "programa MULT\npasos 100000000000\ncaso \"x\" X=1 Y=1 espera P=1\n");
+  const std::map<std::string, std::string> classBefore = Snapshot();
+  std::vector<std::string> before;
+  for (const auto& e : fs::directory_iterator(dir.path)) before.push_back(e.path().filename().string());
+  std::sort(before.begin(), before.end());
+  const auto patience = std::chrono::seconds(120);
+  for (const int sig : platform::OutsideEndingSignals()) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setpgid(0, 0);
+      if (chdir(dir.path.c_str()) != 0) _exit(126);
+      setenv("TMPDIR", tmp.c_str(), 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execl(TARKINO_GRADE_TOOL, TARKINO_GRADE_TOOL, "-j", "3", "--csv", "notas.csv", "--json", "notas.json",
+            "LARGO.CAS", "clase/lento0", "clase/lento1", "clase/lento2", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(pid, pid);  // whichever of the two comes first
+    std::vector<pid_t> graders;
+    for (const auto start = std::chrono::steady_clock::now();
+         graders.size() < 3 && std::chrono::steady_clock::now() - start < patience;) {
+      graders = ChildrenOf(pid);
+      if (graders.size() < 3) usleep(1000);
+    }
+    ASSERT_EQ(graders.size(), 3u) << sig;
+    ASSERT_EQ(kill(-pid, sig), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
+    bool ended = false;
+    for (const auto start = std::chrono::steady_clock::now();
+         !ended && std::chrono::steady_clock::now() - start < patience;) {
+      ended = true;
+      for (const pid_t g : graders) ended = ended && !Running(g);
+      if (!ended) usleep(1000);
+    }
+    EXPECT_TRUE(ended) << sig << ": a grader outlived its parent";
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(dir.path)) after.push_back(e.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << sig;
+    EXPECT_TRUE(fs::is_empty(tmp)) << sig;
+    EXPECT_EQ(Snapshot(), classBefore) << sig;
+  }
 }

@@ -1184,6 +1184,36 @@ class ErrorLoop(PageTest):
         self.keys(Keys.ENTER)
         self.wait_for(lambda: 'Código de operación incorrecto: SUB' in legend(), 'the editor again')
 
+
+class ImageOfItsText(PageTest):
+    def test_an_edit_saved_in_the_second_of_its_assembly_is_not_run_with_the_old_image(self):
+        # The browser's store keeps whole seconds: F3, then a change and F2 within that same
+        # second give the text the image's own time, so only the content can tell them apart.
+        self.open_program('SUMA')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('LD   /X')
+        while time.time() % 1 > 0.05:  # F3 at the start of a second, the rest within it
+            time.sleep(0.01)
+        self.keys(Keys.F3)
+        self.wait_text('Ensamblado correcto.')
+        # A new first line, CLR, moves every word of the old image.
+        self.keys(Keys.ESCAPE, '        CLR', Keys.ENTER, Keys.F2)
+        self.wait_text('        CLR')
+        self.keys(Keys.ESCAPE)
+        self.wait_for(lambda: 'Salvar el archivo.' in self.screen_text() or
+                      'Programa no ensamblado.' in self.screen_text(), 'the editor to end')
+        if 'Salvar el archivo.' in self.screen_text():
+            self.keys('n')  # saved already by F2
+        self.wait_text('Programa no ensamblado.')
+        self.assertNotIn('Programa : SUMA.TRK', self.screen_text())
+        # Assembled again, it runs the new text: its first word is CLR.
+        self.keys('s')
+        self.wait_text('        CLR')
+        self.assemble_and_simulate('SUMA')
+        self.wait_for(lambda: re.search(r'\[ *0\]│5000│CLR', self.screen_text()), 'CLR at address 0')
+
+
 def main():
     global SITE, BASE_URL
     if len(sys.argv) < 2:
