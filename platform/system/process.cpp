@@ -18,8 +18,18 @@ struct ProcessState {
 ProcessState gProcess;
 volatile sig_atomic_t gEnding = 0;
 
-// The signal's own default action, which ends the program.
-void EndBy(int signal) {
+void OnOutsideEnding(int signal) {
+  if (!gEnding) {
+    gEnding = 1;
+    RunRescueHook();
+    RunShutdownHooks();
+  }
+  EndBySignal(signal);
+}
+
+}  // namespace
+
+void EndBySignal(int signal) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -32,16 +42,6 @@ void EndBy(int signal) {
   _exit(128 + signal);  // in case the default action was to go on
 }
 
-void OnOutsideEnding(int signal) {
-  if (!gEnding) {
-    gEnding = 1;
-    RunRescueHook();
-    RunShutdownHooks();
-  }
-  EndBy(signal);
-}
-
-}  // namespace
 
 void AddShutdownHook(ShutdownHook hook) {
   if (gProcess.count < static_cast<int>(gProcess.hooks.size())) gProcess.hooks[static_cast<size_t>(gProcess.count++)] = hook;

@@ -21,6 +21,9 @@ void SetRescueHook(ShutdownHook hook);
 ShutdownHook CurrentRescueHook();
 void RunRescueHook();
 void RunShutdownHooks();
+// Ends the program by `signal` with its default action, as the shell expects (safe in a
+// signal handler).
+[[noreturn]] void EndBySignal(int signal);
 
 // The signals that end a program by default and come from outside it (hang-up, termination,
 // interrupt, quit, the user and real-time signals, timers, a broken pipe): the terminal

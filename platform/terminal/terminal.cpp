@@ -127,29 +127,16 @@ void OnResize(int) {
   Wake();
 }
 
-void Reraise(int signal) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(signal, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
-  _exit(128 + signal);  // in case the default action was to go on
-}
-
 // Hang-up, termination, interrupt, quit and every other signal that ends the program
 // from outside: unsaved work is rescued, everything is shut down in
 // order, and the program ends by the signal, as the shell expects.
 void OnTermination(int signal) {
   // Already on the way out (a crash, or the terminal lost): end by this signal at once.
-  if (gEnding) Reraise(signal);
+  if (gEnding) EndBySignal(signal);
   gEnding = 1;
   RunRescueHook();
   RunShutdownHooks();
-  Reraise(signal);
+  EndBySignal(signal);
 }
 
 // A crash: nothing of the program can be trusted any more, so only the terminal is put back,
@@ -171,7 +158,7 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
   } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && before.sa_handler != nullptr) {
     before.sa_handler(signal);
   }
-  Reraise(signal);
+  EndBySignal(signal);
 }
 
 // A file grown past the user's limit: the write that did it fails as a value (a full disk)
@@ -356,7 +343,7 @@ void Repaint(const ConsoleState& console) {
   gEnding = 1;
   RunRescueHook();
   RunShutdownHooks();
-  Reraise(SIGHUP);
+  EndBySignal(SIGHUP);
   std::_Exit(128 + SIGHUP);
 }
 
