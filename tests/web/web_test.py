@@ -147,6 +147,13 @@ class PageTest(unittest.TestCase):
     """A fresh browser profile for every test; the page opened and started."""
     phone = False
 
+    def alert(self):
+        """The page's question or note standing open, or None."""
+        try:
+            return self.browser.switch_to.alert
+        except Exception:
+            return None
+
     def setUp(self):
         self.profile = tempfile.mkdtemp(prefix='tarkino-web-')
         self.browser = new_browser(self.profile, self.phone)
@@ -798,12 +805,6 @@ class FileNames(PageTest):
         self.wait_for(self.alert, 'the question').accept()
         self.wait_for(lambda: self.read_file('SUMA.TRK') == b' HALT\r\n END\r\n', 'the replacement')
 
-    def alert(self):
-        try:
-            return self.browser.switch_to.alert
-        except Exception:
-            return None
-
     def test_delete_asks_and_the_file_stays_gone_after_a_reload(self):
         button = self.browser.find_element(By.CSS_SELECTOR, 'button[aria-label="Borrar MULT.TRK"]')
         button.click()
@@ -831,12 +832,6 @@ class FileNames(PageTest):
 # ---- smaller faults ----
 
 class SmallFaults(PageTest):
-    def alert(self):
-        try:
-            return self.browser.switch_to.alert
-        except Exception:
-            return None
-
     def simulate_suma(self):
         self.open_program('SUMA')
         self.wait_text('Programa no ensamblado.')
@@ -1007,12 +1002,6 @@ class OfflineCopy(PageTest):
 # ---- sharing by link ----
 
 class SharedLink(PageTest):
-    def alert(self):
-        try:
-            return self.browser.switch_to.alert
-        except Exception:
-            return None
-
     def test_a_link_carries_a_program_to_a_fresh_profile(self):
         source = b'; de la clase\r\n LD /X\r\n HALT\r\nX DATA 9 ; \xa4\r\n END\r\n'
         path = os.path.join(self.profile, 'propio.trk')
