@@ -1253,6 +1253,15 @@ PACK_CASES = (b'programa DOBLE\n'
 TEACHERS_SUMA = b'; la suma del profesor\r\n        HALT\r\n        END\r\n'
 
 
+class PackHandler(QuietHandler):
+    """The pack's server keeps its requests apart: the main server's list is of the site alone."""
+    requests = []
+
+    def do_GET(self):
+        PackHandler.requests.append(self.path)
+        http.server.SimpleHTTPRequestHandler.do_GET(self)
+
+
 class ExercisePack(PageTest):
     """A pack served beside the page: a copy of the site with the teacher's folder tema1 in it."""
 
@@ -1268,7 +1277,10 @@ class ExercisePack(PageTest):
         with open(os.path.join(pack, 'indice.txt'), 'w', encoding='utf-8') as f:
             f.write('# Tema 1: el doble\nDOBLE.TRK\r\nDOBLE.CAS   # sus casos\n\nSUMA.TRK\n'
                     '../index.html\nnotas.pdf\nFALTA.TRK\n')
-        self.server = serve(self.site)
+        self.server = socketserver.ThreadingTCPServer(('127.0.0.1', 0),
+                                                     functools.partial(PackHandler, directory=self.site))
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = 'http://127.0.0.1:%d/index.html' % self.server.server_address[1]
         super().setUp()
 
