@@ -25,11 +25,14 @@
   };
   var PLAIN = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
   var SHIFT_F4 = 87;           // the editor's previous error
-  var BUTTON_ONLY = { F5: 63 };  // keys only a button gives: the page's F5 reloads
+  var BUTTON_ONLY = { F5: 63, 'Shift-F4': SHIFT_F4 };  // keys only a button gives: the page's F5 reloads
   var PASTE = 0xF0;  // the extended key that announces a paste
   var BOX_BACKGROUND = 7;  // boxes, questions and fields are blue on light grey
   var LINK_LIMIT = 65536;  // characters of a link's program text, encoded
   var NAME_LENGTH = 8;     // the name prompt names the files by their first 8 characters
+  var PACK_FILE_LIMIT = 1 << 20;  // bytes of one file of an exercise pack
+  var PACK_LIMIT = 200;           // files of one exercise pack
+  var PACK_INDEX = 'indice.txt';  // the list of a pack's files, in its folder beside the page
 
   var s = {
     glyphs: null,          // code page 437 byte -> code point
@@ -625,6 +628,9 @@
       name.textContent = n;
       item.appendChild(name);
       item.appendChild(fileButton('Descargar', 'Descargar', n, function () { downloadOne(n); }));
+      if (/\.(TRK|CAS)$/i.test(n)) {
+        item.appendChild(fileButton('UTF-8', 'Descargar en UTF-8', n, function () { downloadUtf8(n); }));
+      }
       if (/\.TRK$/i.test(n)) item.appendChild(fileButton('Enlace', 'Enlace para compartir', n, function () { shareLink(n); }));
       item.appendChild(fileButton('Borrar', 'Borrar', n, function () { deleteFile(n); }));
       list.appendChild(item);
@@ -661,6 +667,30 @@
     }
   }
 
+  // A copy for today's editors: the code page 437 letters in UTF-8, every byte below 128 (line
+  // ends, tabs, the Ctrl-Z of an old editor) as it is. NAME.utf8.TRK uploads as NAME.TRK again.
+  function utf8Copy(bytes) {
+    var out = [];
+    for (var i = 0; i < bytes.length; ++i) {
+      var b = bytes[i];
+      if (b < 128) { out.push(b); continue; }
+      var c = s.glyphs[b];
+      if (c < 0x800) out.push(0xC0 | (c >> 6), 0x80 | (c & 63));
+      else out.push(0xE0 | (c >> 12), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+    }
+    return new Uint8Array(out);
+  }
+
+  function utf8Name(name) { return name.replace(/(\.[^.]*)$/, '.utf8$1'); }
+
+  function downloadUtf8(name) {
+    try {
+      offerDownload(utf8Name(name), utf8Copy(s.FS.readFile(s.folder + '/' + name)), 'text/plain;charset=utf-8');
+    } catch (e) {
+      note('No se pudo leer ' + name + '.');
+    }
+  }
+
   function downloadAll() {
     var entries = folderNames().map(function (n) {
       var path = s.folder + '/' + n;
@@ -678,7 +708,9 @@
   function sourceName(fileName) {
     var m = /^([^\/\\]*)\.(trk|cas)$/i.exec(fileName);
     if (!m) return null;
-    var base = m[1].normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+    // The UTF-8 copy of a download (NAME.utf8.TRK, or NAME.utf8 (1).TRK from the browser) comes
+    // back as the file it was made from.
+    var base = m[1].replace(/\.utf8(\s*\(\d+\))?$/i, '').normalize('NFD').replace(/[\u0300-\u036f]/g, '');
     base = Array.from(base).filter(function (ch) {
       var code = ch.codePointAt(0);
       return code >= 33 && code <= 126 && ch !== '.' && ch !== '/' && ch !== '\\';
@@ -721,34 +753,124 @@
     return from + ' \u2192 ' + name;
   }
 
+  var NOT_A_SOURCE = 'solo se suben programas .TRK, casos .CAS y paquetes .zip.';
+
+  function isZip(name) { return /\.zip$/i.test(name); }
+
+  // What one chosen file brings, as items { from, name, bytes } or { from, error }: a source or
+  // a cases file itself, an archive each of its files (the folders inside it left out of the
+  // names, as the files of a pack are all for the one folder).
+  function itemsOf(file, buffer) {
+    if (buffer === null) return [{ from: file.name, error: 'no se pudo leer.' }];
+    if (!isZip(file.name)) return [{ from: file.name, name: file.name, bytes: new Uint8Array(buffer) }];
+    return TarkinoZip.read(new Uint8Array(buffer), s.glyphs).then(function (archive) {
+      if (archive.error) return [{ from: file.name, error: archive.error + '.' }];
+      var items = [];
+      archive.entries.forEach(function (e) {
+        var base = e.name.split(/[\/\\]/).pop();
+        // What an archiver adds of its own: macOS's resource forks, hidden files.
+        if (base === '' || base[0] === '.' || /^__MACOSX[\/\\]/.test(e.name)) return;
+        var from = file.name + ': ' + e.name;
+        items.push(e.error ? { from: from, error: e.error + '.' } : { from: from, name: base, bytes: e.bytes });
+      });
+      return items.length > 0 ? items : [{ from: file.name, error: 'no trae ningún fichero.' }];
+    });
+  }
+
+  // Stores a batch's items one by one under names the prompt can type, asking before any file
+  // is replaced, and says them all in one summary under the title made from how many came in.
+  function storeBatch(items, title) {
+    var lines = [], batch = [];
+    items.forEach(function (item) {
+      if (item.error) { lines.push(item.from + ': ' + item.error); return; }
+      var name = sourceName(item.name);
+      if (name === null) { lines.push(item.from + ': ' + NOT_A_SOURCE); return; }
+      if (batch.indexOf(name) >= 0) name = freeName(name, batch.concat(folderNames()));
+      batch.push(name);
+      lines.push(storeAsked(name, item.bytes, item.from));
+    });
+    var stored = lines.filter(function (l) { return l.indexOf('\u2192') >= 0; }).length;
+    note(title(stored) + ':\n' + lines.join('\n'));
+    settleFiles();
+  }
+
   // A batch of files (chosen or dropped), all read first, then stored one by one and said in
   // one summary.
   function upload(files) {
     files = Array.from(files);
     if (files.length === 0) return;
     Promise.all(files.map(function (file) {
-      return sourceName(file.name) === null ? Promise.resolve(null)
-                                            : file.arrayBuffer().catch(function () { return null; });
-    })).then(function (buffers) {
-      var lines = [], batch = [];
-      files.forEach(function (file, i) {
-        var name = sourceName(file.name);
-        if (name === null) {
-          lines.push(file.name + ': solo se suben programas .TRK.');
-          return;
-        }
-        if (buffers[i] === null) {
-          lines.push(file.name + ': no se pudo leer.');
-          return;
-        }
-        if (batch.indexOf(name) >= 0) name = freeName(name, batch.concat(folderNames()));
-        batch.push(name);
-        lines.push(storeAsked(name, new Uint8Array(buffers[i]), file.name));
+      if (sourceName(file.name) === null && !isZip(file.name)) return [{ from: file.name, error: NOT_A_SOURCE }];
+      return file.arrayBuffer().catch(function () { return null; }).then(function (buffer) {
+        return itemsOf(file, buffer);
       });
-      var stored = lines.filter(function (l) { return l.indexOf('\u2192') >= 0; }).length;
-      note((stored === 1 ? '1 programa subido' : stored + ' programas subidos') +
-           ' (ábralo por el nombre de la derecha):\n' + lines.join('\n'));
-      settleFiles();
+    })).then(function (lists) {
+      storeBatch([].concat.apply([], lists), function (stored) {
+        return (stored === 1 ? '1 programa subido' : stored + ' programas subidos') +
+               ' (ábralo por el nombre de la derecha)';
+      });
+    });
+  }
+
+  // ---- a teacher's exercise pack ----
+
+  // A folder beside the page (letters, digits, - and _) holding .TRK templates and .CAS cases,
+  // with indice.txt naming them one a line (blank lines and lines from # on left out). The
+  // link index.html#ejercicios=FOLDER brings them all into the student's folder after one
+  // question; a file the student has with other content is replaced only when the student says
+  // so. Gives whether the address was such a link.
+  function openPackLink() {
+    if (!/^#ejercicios=/.test(location.hash)) return false;
+    var m = /^#ejercicios=([A-Za-z0-9_-]{1,64})$/.exec(location.hash);
+    history.replaceState(null, '', location.href.split('#')[0]);
+    if (!m) note('El enlace no nombra un paquete de ejercicios que se pueda abrir.');
+    else openPack(m[1]);
+    return true;
+  }
+
+  function fetchBytes(url) {
+    // Each time from the server: the teacher may have changed the pack since.
+    return fetch(url, { cache: 'no-cache', credentials: 'same-origin' }).then(function (r) {
+      if (!r.ok) throw new Error(String(r.status));
+      return r.arrayBuffer();
+    }).then(function (buffer) { return new Uint8Array(buffer); });
+  }
+
+  function openPack(folder) {
+    var title = function (stored) {
+      return 'Ejercicios de ' + folder + ': ' +
+             (stored === 1 ? '1 fichero añadido' : stored + ' ficheros añadidos') + ' (ábralos por el nombre de la derecha)';
+    };
+    fetchBytes(folder + '/' + PACK_INDEX).then(function (index) {
+      var names = new TextDecoder('utf-8').decode(index).split(/\r?\n/).map(function (line) {
+        return line.replace(/#.*/, '').trim();
+      }).filter(function (line) { return line !== ''; });
+      var items = [], wanted = [];
+      names.forEach(function (n) {
+        if (/[\/\\]/.test(n) || sourceName(n) === null) items.push({ from: folder + '/' + n, error: 'no es un programa .TRK ni un caso .CAS.' });
+        else if (wanted.length >= PACK_LIMIT) items.push({ from: folder + '/' + n, error: 'el paquete trae demasiados ficheros.' });
+        else { items.push(null); wanted.push(n); }
+      });
+      if (wanted.length === 0) {
+        note('El paquete de ejercicios ' + folder + ' no trae programas .TRK ni casos .CAS.');
+        return;
+      }
+      if (!window.confirm('El enlace trae los ejercicios de ' + folder + ': ' + wanted.join(', ') +
+                          '. ¿Añadirlos a sus programas?')) {
+        note('No se han añadido los ejercicios de ' + folder + '.');
+        return;
+      }
+      Promise.all(wanted.map(function (n) {
+        var from = folder + '/' + n;
+        return fetchBytes(folder + '/' + encodeURIComponent(n)).then(function (bytes) {
+          return bytes.length > PACK_FILE_LIMIT ? { from: from, error: 'demasiado grande.' }
+                                                : { from: from, name: n, bytes: bytes };
+        }, function () { return { from: from, error: 'no se pudo traer.' }; });
+      })).then(function (got) {
+        storeBatch(items.map(function (item) { return item || got.shift(); }), title);
+      });
+    }, function () {
+      note('No se pudo traer el paquete de ejercicios ' + folder + ' (' + folder + '/' + PACK_INDEX + ').');
     });
   }
 
@@ -790,6 +912,7 @@
   // A link's fragment is outside data: a name the prompt can type, text of limited length,
   // and the question before anything is added.
   function openLinkedProgram() {
+    if (openPackLink()) return;
     var hash = location.hash;
     if (!/^#programa=/.test(hash)) return;
     if (hash.length > LINK_LIMIT + 100) hash = '';

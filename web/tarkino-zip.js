@@ -1,5 +1,6 @@
-// A zip archive of stored (uncompressed) files, for downloading the whole program folder at
-// once: local headers, the data, the central directory and its end record.
+// Zip archives: one of stored (uncompressed) files, for downloading the whole program folder
+// at once (local headers, the data, the central directory and its end record), and the reading
+// of one from outside (a teacher's exercise pack), stored or deflated, checked as outside data.
 'use strict';
 
 (function () {
@@ -86,5 +87,85 @@
     return out;
   }
 
-  window.TarkinoZip = { build: build, crc32: crc32 };
+  var READ_LIMIT = 1 << 20;      // bytes of one file taken from an archive
+  var ENTRY_LIMIT = 500;         // entries of an archive
+
+  // The bytes of a deflated entry, never more than `size` (what the directory says it holds):
+  // a small archive that unpacks to gigabytes stops at its word.
+  function inflate(bytes, size) {
+    if (typeof DecompressionStream !== 'function') return Promise.reject(new Error('deflate'));
+    var reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    var out = new Uint8Array(size), at = 0;
+    function next() {
+      return reader.read().then(function (step) {
+        if (step.done) {
+          if (at !== size) throw new Error('size');
+          return out;
+        }
+        if (at + step.value.length > size) {
+          reader.cancel();
+          throw new Error('size');
+        }
+        out.set(step.value, at);
+        at += step.value.length;
+        return next();
+      });
+    }
+    return next();
+  }
+
+  // bytes: the archive; cp437: byte -> code point, for names without the UTF-8 flag. Gives a
+  // promise of { entries: [{ name, bytes } or { name, error }], error } where `name` is the
+  // entry's path in the archive; folders are left out. A file larger than READ_LIMIT, packed
+  // otherwise than stored or deflated, encrypted, or whose bytes fail their CRC gets an error.
+  function read(bytes, cp437) {
+    var view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    var end = -1;
+    for (var i = bytes.length - 22; i >= 0 && i >= bytes.length - 22 - 65535; --i) {
+      if (view.getUint32(i, true) === 0x06054B50) { end = i; break; }
+    }
+    if (end < 0) return Promise.resolve({ entries: [], error: 'no es un archivo zip' });
+    var count = view.getUint16(end + 10, true);
+    var at = view.getUint32(end + 16, true);
+    if (count > ENTRY_LIMIT) return Promise.resolve({ entries: [], error: 'tiene demasiados ficheros' });
+    var utf8 = new TextDecoder('utf-8');
+    var found = [];
+    for (var n = 0; n < count; ++n) {
+      if (at + 46 > end || view.getUint32(at, true) !== 0x02014B50) {
+        return Promise.resolve({ entries: [], error: 'está dañado' });
+      }
+      var flags = view.getUint16(at + 8, true), method = view.getUint16(at + 10, true);
+      var crc = view.getUint32(at + 16, true);
+      var packed = view.getUint32(at + 20, true), size = view.getUint32(at + 24, true);
+      var nameLength = view.getUint16(at + 28, true);
+      var skip = nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+      var local = view.getUint32(at + 42, true);
+      var raw = bytes.subarray(at + 46, at + 46 + nameLength);
+      var name = flags & 0x0800 ? utf8.decode(raw)
+                                : Array.from(raw).map(function (b) { return String.fromCodePoint(cp437[b]); }).join('');
+      at += 46 + skip;
+      if (/\/$/.test(name)) continue;
+      var entry = { name: name, flags: flags, method: method, crc: crc, packed: packed, size: size, local: local };
+      found.push(entry);
+    }
+    return Promise.all(found.map(function (e) {
+      if (e.flags & 1) return { name: e.name, error: 'cifrado' };
+      if (e.size > READ_LIMIT) return { name: e.name, error: 'demasiado grande' };
+      if (e.local + 30 > bytes.length || view.getUint32(e.local, true) !== 0x04034B50) {
+        return { name: e.name, error: 'dañado' };
+      }
+      var from = e.local + 30 + view.getUint16(e.local + 26, true) + view.getUint16(e.local + 28, true);
+      if (from + e.packed > bytes.length) return { name: e.name, error: 'dañado' };
+      var data = bytes.subarray(from, from + e.packed);
+      var unpacked = e.method === 0 ? (e.packed === e.size ? Promise.resolve(data.slice()) : Promise.reject(new Error('size')))
+                   : e.method === 8 ? inflate(data, e.size)
+                   : null;
+      if (unpacked === null) return { name: e.name, error: 'comprimido de una forma que no se lee' };
+      return unpacked.then(function (out) {
+        return crc32(out) === e.crc ? { name: e.name, bytes: out } : { name: e.name, error: 'dañado' };
+      }, function () { return { name: e.name, error: 'dañado' }; });
+    })).then(function (entries) { return { entries: entries, error: null }; });
+  }
+
+  window.TarkinoZip = { build: build, read: read, crc32: crc32 };
 })();

@@ -1203,6 +1203,264 @@ class ImageOfItsText(PageTest):
         self.wait_for(lambda: re.search(r'\[ *0\]│5000│CLR', self.screen_text()), 'CLR at address 0')
 
 
+# ---- downloads for today's editors ----
+
+def downloaded_file(folder, name):
+    path = os.path.join(folder, name)
+    if not os.path.exists(path) or os.path.exists(path + '.crdownload'):
+        return None
+    with open(path, 'rb') as f:
+        return f.read() or None
+
+
+class Utf8Download(PageTest):
+    def test_the_utf8_copy_has_the_letters_in_utf8_and_every_other_byte_as_it_was(self):
+        # Every byte above 127, a tab, CR LF and the Ctrl-Z an old editor left at the end.
+        source = b';\t' + bytes(range(128, 256)) + b'\r\n        HALT\r\n        END\r\n\x1a'
+        path = os.path.join(self.profile, 'letras.trk')
+        with open(path, 'wb') as f:
+            f.write(source)
+        self.browser.find_element(By.ID, 'upload').send_keys(path)
+        self.wait_for(lambda: 'letras.TRK' in self.files(), 'the upload')
+        downloads = os.path.join(self.profile, 'descargas')
+        with open(os.path.join(SOURCE, 'examples', 'SUMA.TRK'), 'rb') as f:
+            suma = f.read()
+        for name, own in (('letras.TRK', source), ('SUMA.TRK', suma)):
+            self.browser.find_element(By.CSS_SELECTOR, 'button[aria-label="Descargar en UTF-8 %s"]' % name).click()
+            copy = name.replace('.TRK', '.utf8.TRK')
+            got = self.wait_for(lambda: downloaded_file(downloads, copy), 'the UTF-8 copy of ' + name)
+            self.assertEqual(got, own.decode('cp437').encode('utf-8'), name)
+            # The program's own bytes are still what the other button gives.
+            self.browser.find_element(By.CSS_SELECTOR, 'button[aria-label="Descargar %s"]' % name).click()
+            self.assertEqual(self.wait_for(lambda: downloaded_file(downloads, name), 'the download of ' + name), own)
+        self.assertIn('suma de dos números'.encode('utf-8'), downloaded_file(downloads, 'SUMA.utf8.TRK'))
+        # A copy uploaded again comes back under the name it was made from.
+        for given, stored in (('SUMA.utf8.TRK', 'SUMA.TRK'), ('SUMA.utf8 (1).TRK', 'SUMA.TRK'),
+                              ('mult.UTF8.cas', 'mult.CAS'), ('utf8.TRK', 'utf8.TRK')):
+            self.assertEqual(self.js('return TarkinoTest.uploadName(arguments[0])', given), stored, given)
+
+
+# ---- the phone's error keys ----
+
+class ErrorButtons(PageTest):
+    def test_the_f4_and_shift_f4_buttons_go_round_the_errors_and_say_what_they_do(self):
+        self.edit_new_program('BOTONES', ['; dos errores', 'I       CLR', '        LD   /X', '        SUB  /X',
+                                          '        HALT', 'X       DATA 1', 'X       DATA 2', '        END'])
+        self.keys(Keys.F3)
+        self.wait_text('*** ERROR *** en linea nº 7 : Etiqueta ya definida.')
+        self.keys(Keys.ENTER)
+        legend = lambda: self.rows()[24]
+        self.wait_for(lambda: 'Código de operación incorrecto: SUB' in legend(), 'line 4 in the legend')
+        names = [ax_name(n) for n in ax_nodes(self.browser) if n.get('role', {}).get('value') == 'button']
+        self.assertIn('Error siguiente (F4)', names)
+        self.assertIn('Error anterior (Mayúsculas-F4)', names)
+        self.browser.find_element(By.CSS_SELECTOR, '#keys button[data-key="F4"]').click()
+        self.wait_for(lambda: 'Etiqueta ya definida en la línea 6: X' in legend(), 'line 7 in the legend')
+        self.browser.find_element(By.CSS_SELECTOR, '#keys button[data-key="Shift-F4"]').click()
+        self.wait_for(lambda: 'Código de operación incorrecto: SUB' in legend(), 'back on line 4')
+
+
+# ---- a teacher's exercise pack ----
+
+PACK_TEMPLATE = (b'; DOBLE.TRK - P := 2 * X\r\n        LD   /X\r\n        ADD  /X\r\n        ST   /P\r\n'
+                 b'        HALT\r\nX       DATA 0\r\nP       DATA 0\r\n        END\r\n')
+PACK_CASES = (b'programa DOBLE\n'
+              b'caso "dos" X=2 espera P=4\n'
+              b'caso "cero" X=0 espera P=0\n'
+              b'caso "mal puesto" X=3 espera P=7\n')
+TEACHERS_SUMA = b'; la suma del profesor\r\n        HALT\r\n        END\r\n'
+
+
+class PackHandler(QuietHandler):
+    """The pack's server keeps its requests apart: the main server's list is of the site alone."""
+    requests = []
+
+    def do_GET(self):
+        PackHandler.requests.append(self.path)
+        http.server.SimpleHTTPRequestHandler.do_GET(self)
+
+
+class ExercisePack(PageTest):
+    """A pack served beside the page: a copy of the site with the teacher's folder tema1 in it."""
+
+    def setUp(self):
+        self.site = tempfile.mkdtemp(prefix='tarkino-pack-')
+        shutil.copytree(SITE, self.site, dirs_exist_ok=True)
+        pack = os.path.join(self.site, 'tema1')
+        os.mkdir(pack)
+        for name, data in (('DOBLE.TRK', PACK_TEMPLATE), ('DOBLE.CAS', PACK_CASES), ('SUMA.TRK', TEACHERS_SUMA),
+                           ('notas.pdf', b'%PDF-1.4')):
+            with open(os.path.join(pack, name), 'wb') as f:
+                f.write(data)
+        with open(os.path.join(pack, 'indice.txt'), 'w', encoding='utf-8') as f:
+            f.write('# Tema 1: el doble\nDOBLE.TRK\r\nDOBLE.CAS   # sus casos\n\nSUMA.TRK\n'
+                    '../index.html\nnotas.pdf\nFALTA.TRK\n')
+        self.server = socketserver.ThreadingTCPServer(('127.0.0.1', 0),
+                                                     functools.partial(PackHandler, directory=self.site))
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = 'http://127.0.0.1:%d/index.html' % self.server.server_address[1]
+        super().setUp()
+
+    def tearDown(self):
+        try:
+            super().tearDown()
+        finally:
+            self.server.shutdown()
+            self.server.server_close()
+            shutil.rmtree(self.site, ignore_errors=True)
+
+    def open_page(self):
+        self.browser.get(self.url)
+        self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started()'), 'the page to start')
+
+    def alert(self):
+        try:
+            return self.browser.switch_to.alert
+        except Exception:
+            return None
+
+    def note(self):
+        return self.browser.find_element(By.ID, 'files-note').text
+
+    def test_a_link_brings_the_pack_in_one_step_and_v_checks_the_template_with_its_cases(self):
+        with open(os.path.join(SOURCE, 'examples', 'SUMA.TRK'), 'rb') as f:
+            students_suma = f.read()
+        self.browser.get(self.url + '#ejercicios=tema1')
+        question = self.wait_for(self.alert, 'the question for the pack')
+        self.assertIn('tema1', question.text)
+        self.assertIn('DOBLE.TRK, DOBLE.CAS, SUMA.TRK', question.text)
+        self.assertNotIn('notas.pdf', question.text)
+        question.accept()
+        # The student's SUMA.TRK is not the teacher's: asked, and kept.
+        replace = self.wait_for(self.alert, 'the question before replacing SUMA.TRK')
+        self.assertIn('SUMA.TRK', replace.text)
+        replace.dismiss()
+        self.wait_for(lambda: 'Ejercicios de tema1' in self.note(), 'the summary')
+        note = self.note()
+        self.assertIn('2 ficheros añadidos', note)
+        for line in ('tema1/DOBLE.TRK \u2192 DOBLE.TRK', 'tema1/DOBLE.CAS \u2192 DOBLE.CAS',
+                     'tema1/SUMA.TRK: no se ha subido (ya existe SUMA.TRK)',
+                     'tema1/../index.html: no es un programa', 'tema1/notas.pdf: no es un programa',
+                     'tema1/FALTA.TRK: no se pudo traer'):
+            self.assertIn(line, note)
+        self.assertEqual(self.read_file('DOBLE.TRK'), PACK_TEMPLATE)
+        self.assertEqual(self.read_file('DOBLE.CAS'), PACK_CASES)
+        self.assertEqual(self.read_file('SUMA.TRK'), students_suma)
+        self.assertEqual(self.js('return location.hash'), '')
+
+        self.open_program('DOBLE')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('ADD  /X')
+        self.assemble_and_simulate('DOBLE')
+        self.keys('v')
+        self.wait_text('total: 2 de 3 casos bien')
+        screen = self.screen_text()
+        self.assertIn('caso "dos": BIEN', screen)
+        self.assertIn('caso "mal puesto": MAL (espera P=7, hay P=6)', screen)
+        self.keys(Keys.ESCAPE)
+        self.wait_for(lambda: 'casos bien' not in self.screen_text(), 'the box to close')
+
+        # Again: the files it brought are there already and nothing is asked for them; this
+        # time the student takes the teacher's SUMA.TRK.
+        self.browser.get(self.url + '#ejercicios=tema1')
+        self.wait_for(self.alert, 'the question for the pack').accept()
+        replace = self.wait_for(self.alert, 'the question before replacing SUMA.TRK')
+        self.assertIn('SUMA.TRK', replace.text)
+        replace.accept()
+        self.wait_for(lambda: 'reemplazado' in self.note(), 'the summary')
+        self.assertIn('tema1/DOBLE.TRK: ya está como DOBLE.TRK', self.note())
+        self.assertIn('1 fichero añadido', self.note())
+        self.assertEqual(self.read_file('SUMA.TRK'), TEACHERS_SUMA)
+
+    def test_a_missing_bad_or_declined_pack_adds_nothing(self):
+        before = sorted(self.files())
+        for fragment, said in (('ejercicios=nohay', 'No se pudo traer el paquete de ejercicios nohay'),
+                               ('ejercicios=..%2Ftema1', 'no nombra un paquete de ejercicios'),
+                               ('ejercicios=', 'no nombra un paquete de ejercicios')):
+            self.browser.get(self.url + '#' + fragment)
+            self.wait_for(lambda: said in self.note(), said)
+            self.assertIsNone(self.alert(), fragment)
+        self.browser.get(self.url + '#ejercicios=tema1')
+        self.wait_for(self.alert, 'the question').dismiss()
+        self.wait_for(lambda: 'No se han añadido los ejercicios de tema1' in self.note(), 'the note')
+        self.assertEqual(sorted(self.files()), before)
+
+
+class ExercisePackZip(PageTest):
+    def alert(self):
+        try:
+            return self.browser.switch_to.alert
+        except Exception:
+            return None
+
+    def note(self):
+        return self.browser.find_element(By.ID, 'files-note').text
+
+    def upload_archive(self, name, data):
+        path = os.path.join(self.profile, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        self.browser.find_element(By.ID, 'upload').send_keys(path)
+
+    def test_a_zip_brings_its_sources_and_cases_asking_before_a_replacement(self):
+        with open(os.path.join(SOURCE, 'examples', 'MULT.TRK'), 'rb') as f:
+            students_mult = f.read()
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, 'w') as z:
+            z.writestr('tema2/', b'')
+            z.writestr('tema2/DOBLE.TRK', PACK_TEMPLATE, compress_type=zipfile.ZIP_DEFLATED)
+            z.writestr('tema2/DOBLE.CAS', PACK_CASES, compress_type=zipfile.ZIP_STORED)
+            z.writestr('tema2/A\u00f1o 1.trk', b'        CLR\r\n        END\r\n', compress_type=zipfile.ZIP_DEFLATED)
+            z.writestr('tema2/MULT.TRK', b'        HALT\r\n        END\r\n', compress_type=zipfile.ZIP_DEFLATED)
+            z.writestr('tema2/enunciado.pdf', b'%PDF-1.4', compress_type=zipfile.ZIP_DEFLATED)
+            z.writestr('__MACOSX/tema2/._DOBLE.TRK', b'\x00\x05\x16\x07', compress_type=zipfile.ZIP_STORED)
+        self.upload_archive('tema2.zip', archive.getvalue())
+        replace = self.wait_for(self.alert, 'the question before replacing MULT.TRK')
+        self.assertIn('MULT.TRK', replace.text)
+        replace.dismiss()
+        self.wait_for(lambda: 'subidos' in self.note(), 'the summary')
+        note = self.note()
+        self.assertIn('3 programas subidos', note)
+        self.assertIn('tema2.zip: tema2/DOBLE.TRK \u2192 DOBLE.TRK', note)
+        self.assertIn('tema2.zip: tema2/A\u00f1o 1.trk \u2192 Ano1.TRK', note)
+        self.assertIn('tema2.zip: tema2/enunciado.pdf: solo se suben', note)
+        self.assertNotIn('MACOSX', note)
+        self.assertEqual(self.read_file('DOBLE.TRK'), PACK_TEMPLATE)
+        self.assertEqual(self.read_file('DOBLE.CAS'), PACK_CASES)
+        self.assertEqual(self.read_file('Ano1.TRK'), b'        CLR\r\n        END\r\n')
+        self.assertEqual(self.read_file('MULT.TRK'), students_mult)
+        self.assertFalse(any(f.startswith('.') or f.endswith('.pdf') for f in self.files()), self.files())
+
+    def test_a_damaged_archive_stores_nothing_of_what_fails(self):
+        def one(name, data, method=zipfile.ZIP_DEFLATED):
+            out = io.BytesIO()
+            with zipfile.ZipFile(out, 'w') as z:
+                z.writestr(name, data, compress_type=method)
+            return bytearray(out.getvalue())
+        text = b'; relleno\r\n' * 2000
+        # A byte of the packed data changed: the CRC (or the inflating) says so.
+        broken = one('ROTO.TRK', text)
+        broken[30 + len('ROTO.TRK') + 5] ^= 0xFF
+        # The directory says 10 bytes; it inflates to 22,000: it stops at its word.
+        swollen = one('GORDO.TRK', text)
+        central = swollen.rindex(b'PK\x01\x02')
+        swollen[central + 24:central + 28] = struct.pack('<I', 10)
+        # Too large to be a program of the folder.
+        large = one('ENORME.TRK', b' ' * ((1 << 20) + 1))
+        cases = [('roto.zip', bytes(broken), 'roto.zip: ROTO.TRK: dañado.'),
+                 ('gordo.zip', bytes(swollen), 'gordo.zip: GORDO.TRK: dañado.'),
+                 ('enorme.zip', bytes(large), 'enorme.zip: ENORME.TRK: demasiado grande.'),
+                 ('nada.zip', b'no es un zip', 'nada.zip: no es un archivo zip.')]
+        for name, data, said in cases:
+            self.upload_archive(name, data)
+            self.wait_for(lambda: said in self.note(), said)
+            self.assertIn('0 programas subidos', self.note())
+        for stored in ('ROTO.TRK', 'GORDO.TRK', 'ENORME.TRK'):
+            self.assertNotIn(stored, self.files())
+
+
 def main():
     global SITE, BASE_URL
     if len(sys.argv) < 2:
