@@ -1314,12 +1314,6 @@ class ExercisePack(PageTest):
         self.browser.get(self.url)
         self.wait_for(lambda: self.js('return window.TarkinoTest && TarkinoTest.started()'), 'the page to start')
 
-    def alert(self):
-        try:
-            return self.browser.switch_to.alert
-        except Exception:
-            return None
-
     def note(self):
         return self.browser.find_element(By.ID, 'files-note').text
 
@@ -1389,12 +1383,6 @@ class ExercisePack(PageTest):
 
 
 class ExercisePackZip(PageTest):
-    def alert(self):
-        try:
-            return self.browser.switch_to.alert
-        except Exception:
-            return None
-
     def note(self):
         return self.browser.find_element(By.ID, 'files-note').text
 
