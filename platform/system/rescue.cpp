@@ -400,6 +400,31 @@ std::vector<std::string> UnreportedStateRescues() {
   return paths;
 }
 
+std::vector<StateRescue> PendingStateRescues() {
+  const std::string folder = StateFolder();
+  if (folder.empty()) return {};
+  std::vector<RescueFile> files;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return {};
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* dot = std::strrchr(entry->d_name, '.');
+    if (dot == nullptr || dot == entry->d_name || !IsRescueExtension(dot)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    files.push_back({path, ModifiedOf(st)});
+  }
+  ::closedir(dir);
+  std::sort(files.begin(), files.end(), [](const RescueFile& a, const RescueFile& b) {
+    return a.modified != b.modified ? a.modified < b.modified : a.path < b.path;
+  });
+  std::vector<StateRescue> pending;
+  for (const RescueFile& f : files) {
+    if (!RescueAnswered(f)) pending.push_back({f.path, RescueOwner(f.path)});
+  }
+  return pending;
+}
+
 void MarkStateRescuesReported() {
   const std::string folder = StateFolder();
   if (folder.empty()) return;

@@ -55,6 +55,14 @@ void MarkRescueAnswered(const RescueFile& f);
 // a text that its own folder refused). True when written; LastRescuePath says where.
 bool WriteStateRescue(const std::vector<std::string>& lines);
 
+// The rescues in the state folder that wait for an answer (never taken nor declined),
+// oldest first, each with the source it was written for ("" when it does not say).
+struct StateRescue {
+  std::string path;
+  std::string owner;
+};
+std::vector<StateRescue> PendingStateRescues();
+
 // Rescues in the state folder that no start has named yet, oldest first; and the mark
 // that they have now been named.
 std::vector<std::string> UnreportedStateRescues();
