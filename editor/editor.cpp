@@ -1,6 +1,7 @@
 // The editor's screen, its key loop and its commands: print, save, assemble, leave.
 #include "editor/editor.h"
 
+#include "editor/load_notice.h"
 #include "editor/rescue_offer.h"
 
 #include <algorithm>
@@ -170,6 +171,7 @@ void ShowPasteNotice(const Editor& e, const PasteOutcome& pasted, bool cut) {
   if (dropped > 1) {
     lines.emplace_back(" Se han omitido ").append(std::to_string(dropped)).append(" caracteres que el editor no admite. ");
   }
+  AppendPasteLineNames(pasted, lines);
   if (lines.empty()) return;
   lines.emplace_back(kPressAKey);
   ShowNotice(e, lines);
@@ -181,6 +183,7 @@ void ShowLoadNotice(const Editor& e, const LoadReport& loaded, const std::string
   if (!loaded.Any()) return;
   std::vector<std::string> lines;
   lines.push_back(Joined({" El editor no puede mostrar ", ShownName(source), " tal como es: "}));
+  AppendConversionNotice(loaded, lines);
   if (loaded.LongLines == 1) lines.emplace_back(" 1 línea de más de 77 caracteres: quedan sus 77 primeros. ");
   if (loaded.LongLines > 1) {
     lines.push_back(Joined({" ", std::to_string(loaded.LongLines), " líneas de más de 77 caracteres: quedan sus 77 primeros. "}));

@@ -4,55 +4,20 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "platform/model/cp437.h"
+#include "formats/source_text.h"
 
 namespace editor {
 namespace {
 
-constexpr size_t kTabStop = 8;
-
-// The code point of the UTF-8 character at text[at], moving `at` past it; -1 for a byte
-// that begins no valid character (overlong forms and surrogates included), which is
-// passed over alone.
-int32_t NextCodePoint(std::string_view text, size_t& at) {
-  const auto lead = static_cast<uint8_t>(text[at++]);
-  if (lead < 0x80) return lead;
-  size_t length = 0;
-  int32_t cp = 0;
-  uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return -1;
-  }
-  size_t i = at;
-  for (size_t k = 1; k < length; ++k, ++i) {
-    if (i >= text.size()) return -1;
-    const auto b = static_cast<uint8_t>(text[i]);
-    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return -1;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  at = i;
-  return cp;
-}
-
 struct Converted {
   std::vector<std::string> lines{std::string()};
+  std::vector<bool> changed{false};  // a character of the line was dropped or written otherwise
   size_t dropped = 0;
+  size_t replaced = 0;
 };
 
 // The paste as lines of code page 437. The first line goes on after `firstColumn`
@@ -61,25 +26,59 @@ Converted Convert(std::string_view utf8, size_t firstColumn) {
   Converted c;
   size_t offset = firstColumn;  // characters before the current line's text
   for (size_t at = 0; at < utf8.size();) {
-    const int32_t cp = NextCodePoint(utf8, at);
+    const int32_t cp = formats::NextUtf8(utf8, at);
     std::string& line = c.lines.back();
     if (cp == '\r' || cp == '\n') {
       if (cp == '\r' && at < utf8.size() && utf8[at] == '\n') ++at;
       c.lines.emplace_back();
+      c.changed.push_back(false);
       offset = 0;
     } else if (cp == '\t') {
       const size_t column = offset + line.size();
-      line.append(kTabStop - column % kTabStop, ' ');
+      line.append(formats::kTabStop - column % formats::kTabStop, ' ');
     } else {
-      const int b = cp < 0x20 || cp == 0x7F ? -1 : platform::UnicodeToCp437(static_cast<char32_t>(cp));
-      if (b >= 0 && InEditChars(static_cast<uint8_t>(b))) {
-        line += static_cast<char>(b);
+      // Blanks, quotes and dashes of today's editors become the ones the language reads.
+      bool replaced = false;
+      const std::string chars = cp < 0 ? std::string() : formats::SourceCharsOf(static_cast<char32_t>(cp), &replaced);
+      const bool editable = !chars.empty() && std::all_of(chars.begin(), chars.end(), [](char ch) {
+        return InEditChars(static_cast<uint8_t>(ch));
+      });
+      if (editable) {
+        line += chars;
+        if (replaced) ++c.replaced;
       } else {
         ++c.dropped;
       }
+      if (!editable || replaced) c.changed.back() = true;
     }
   }
   return c;
+}
+
+// One line of a split: its text, where in the long line it starts, and how many characters
+// it adds before that (the ";" that keeps a comment a comment).
+struct Piece {
+  std::string text;
+  size_t from = 0;
+  size_t prefix = 0;
+};
+
+// A line as lines of at most 77 characters. Where the cut falls inside a comment, the rest
+// goes on as a comment line (";" and the rest), so that no comment becomes code in column 1.
+std::vector<Piece> SplitLong(const std::string& w) {
+  std::vector<Piece> pieces{{w.substr(0, kLineLimit), 0, 0}};
+  bool inComment = w.find(';') < kLineLimit;
+  for (size_t at = kLineLimit; at < w.size();) {
+    if (inComment) {
+      pieces.push_back({";" + w.substr(at, kLineLimit - 1), at, 1});
+      at += kLineLimit - 1;
+    } else {
+      pieces.push_back({w.substr(at, kLineLimit), at, 0});
+      inComment = w.find(';', at) < at + kLineLimit;
+      at += kLineLimit;
+    }
+  }
+  return pieces;
 }
 
 }  // namespace
@@ -103,17 +102,24 @@ PasteOutcome InsertPaste(Editor& e, std::string_view utf8) {
   std::vector<std::string> result;
   size_t cursorLine = 0, cursorOffset = 0;
   for (size_t i = 0; i < whole.size(); ++i) {
-    const std::string& w = whole[i];
-    const size_t pieces = std::max<size_t>(1, (w.size() + kLineLimit - 1) / kLineLimit);
-    if (pieces > 1) ++out.splitLines;
+    std::vector<Piece> pieces = SplitLong(whole[i]);
+    const size_t lineNo = s.CurrentLineNo + result.size();
+    if (pieces.size() > 1) {
+      ++out.splitLines;
+      out.splitAt.push_back(lineNo);
+    }
+    if (pieces.size() > 1 && pieces.back().prefix > 0) ++out.commentLines;
+    if (pasted.changed[i]) out.changedAt.push_back(lineNo);
     if (i + 1 == whole.size()) {
-      const size_t piece = std::min(cursorAt / kLineLimit, pieces - 1);
+      size_t piece = 0;
+      while (piece + 1 < pieces.size() && pieces[piece + 1].from <= cursorAt) ++piece;
       cursorLine = result.size() + piece;
       // After a full piece the cursor stands on its last character, as after typing.
-      cursorOffset = std::min(cursorAt - piece * kLineLimit, kLineLimit - 1);
+      cursorOffset = std::min(pieces[piece].prefix + cursorAt - pieces[piece].from, kLineLimit - 1);
     }
-    for (size_t p = 0; p < pieces; ++p) result.push_back(w.substr(p * kLineLimit, kLineLimit));
+    for (Piece& p : pieces) result.push_back(std::move(p.text));
   }
+  out.replacedChars = pasted.replaced;
 
   const EditorState before = s;
   const size_t count = result.size();
@@ -130,6 +136,39 @@ PasteOutcome InsertPaste(Editor& e, std::string_view utf8) {
   // However long, a paste is one step back.
   RecordChange(e, before.CurrentLineNo - 1, count, {std::move(old)}, before);
   return out;
+}
+
+}  // namespace editor
+
+namespace editor {
+namespace {
+
+// "Líneas partidas: 3, 9." with as many numbers as fit a box line.
+std::string NamedLines(std::string_view lead, const std::vector<size_t>& numbers) {
+  constexpr size_t kRoom = 70;
+  std::string line(lead);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const std::string n = std::to_string(numbers[i]);
+    if (line.size() + n.size() + 6 > kRoom) {
+      line += " ...";
+      break;
+    }
+    if (i > 0) line += ",";
+    line += " " + n;
+  }
+  return line + ". ";
+}
+
+}  // namespace
+
+void AppendPasteLineNames(const PasteOutcome& pasted, std::vector<std::string>& lines) {
+  if (pasted.commentLines > 0) lines.emplace_back(" Un comentario partido sigue en una línea que empieza por ;. ");
+  if (pasted.replacedChars == 1) lines.emplace_back(" 1 carácter (blanco, comilla, guion) pegado en su forma simple. ");
+  if (pasted.replacedChars > 1) {
+    lines.push_back(" " + std::to_string(pasted.replacedChars) + " caracteres (blancos, comillas, guiones) pegados en su forma simple. ");
+  }
+  if (!pasted.splitAt.empty()) lines.push_back(NamedLines(" Líneas partidas:", pasted.splitAt));
+  if (!pasted.changedAt.empty()) lines.push_back(NamedLines(" Líneas con caracteres cambiados:", pasted.changedAt));
 }
 
 }  // namespace editor

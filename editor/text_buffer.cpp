@@ -11,6 +11,8 @@
 namespace editor {
 namespace {
 
+static_assert(kLineLimit == formats::kSourceLineWidth, "the tools read a source as wide as the editor holds it");
+
 // Line n (1-based) as a window row: its first 77 characters, blanks up to 77.
 std::string RowOf(const Editor& e, size_t n) {
   std::string row;
@@ -40,6 +42,11 @@ platform::IoResult ReadText(const std::string& fileName, TextBuffer& text, LoadR
     report->ControlLines = found.ControlLines;
     report->LinesAfterCtrlZ = found.LinesAfterCtrlZ;
     if (found.LinesAfterCtrlZ > 0) report->CtrlZLine = text.Lines.size();
+    report->Utf8 = found.Utf8;
+    report->Bom = found.Bom;
+    report->TabLines = found.TabLines;
+    report->Replaced = found.Replaced;
+    report->Unmapped = found.Unmapped;
   }
   return r;
 }

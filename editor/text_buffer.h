@@ -82,10 +82,17 @@ struct LoadReport {
                             // but TAB), kept as they are and shown as their glyphs
   size_t CtrlZLine = 0;     // the last line loaded before the Ctrl-Z, when lines follow it
   uint64_t LinesAfterCtrlZ = 0;  // those lines, not loaded
-  bool Any() const { return LongLines > 0 || ControlLines > 0 || LinesAfterCtrlZ > 0; }
+  bool Utf8 = false;             // the file was UTF-8: its characters are now code page 437
+  bool Bom = false;              // ... behind a byte order mark, left out
+  size_t TabLines = 0;           // lines whose TABs became blanks
+  size_t Replaced = 0;           // characters in another form (blanks, quotes, dashes)
+  size_t Unmapped = 0;           // characters without a form in the code page, now "?"
+  bool Any() const { return LongLines > 0 || ControlLines > 0 || LinesAfterCtrlZ > 0 || Converted(); }
+  bool Converted() const { return Utf8 || TabLines > 0; }
 };
 
-// Reads a source file into a new buffer (each line cut to 77 characters), telling in
+// Reads a source file into a new buffer as formats::ReadSourceLines loads it (UTF-8 and TABs
+// converted, each line cut to 77 characters), telling in
 // `report` what the buffer holds otherwise than the file. On failure the result of the
 // failed operation is returned and the buffer is left empty.
 platform::IoResult ReadText(const std::string& fileName, TextBuffer& text, LoadReport* report = nullptr);

@@ -45,7 +45,7 @@ Belonging Compare(const std::string& name, const std::string& expected) {
 // The text assembled in memory, as F3 would assemble it, against the two files on disk.
 Belonging SameAsItsAssembly(const std::string& source, const std::string& object, const std::string& link) {
   std::vector<std::string> lines;
-  const platform::IoResult read = formats::ReadStatementLines(source, assembler::kLineKeep, lines);
+  const platform::IoResult read = formats::ReadSourceLines(source, formats::kSourceLineWidth, lines);
   // No text, nothing to say against them: the image is all there is of the program.
   if (formats::Absent(read)) return {true, platform::kIoOk};
   if (read != platform::kIoOk) return {false, read};

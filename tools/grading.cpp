@@ -261,9 +261,9 @@ StudentResult GradeStudent(const std::string& folder, const CaseSet& set) {
   std::string bytes;
   StudentResult result;
   if (!ReadSource(folder, formats::SpelledFileOf(set.program, formats::kSourceSuffix), bytes, result)) return result;
-  // The program is assembled exactly as the editor's F3 assembles the lines of a saved file.
+  // The program is assembled exactly as the editor loads it and F3 assembles it.
   const assembler::Assembly assembly =
-      assembler::Assemble(formats::SplitStatementLines(bytes, assembler::kLineKeep));
+      assembler::Assemble(formats::SourceLinesOfBytes(bytes, formats::kSourceLineWidth));
   if (!assembly.Errors.empty()) {
     result = Status(StudentStatus::SourceErrors);
     result.errors = static_cast<uint32_t>(assembly.Errors.size());

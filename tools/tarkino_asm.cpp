@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   }
   // The source is read whole before anything is written: a missing one leaves nothing behind.
   std::vector<std::string> lines;
-  const platform::IoResult read = formats::ReadStatementLines(source, assembler::kLineKeep, lines);
+  const platform::IoResult read = formats::ReadSourceLines(source, formats::kSourceLineWidth, lines);
   if (formats::Absent(read)) {
     Print(stderr, std::string(tools::kNoSuchFileText) + tools::Echoed(source) + "\n");
     return kFileFailure;

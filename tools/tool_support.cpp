@@ -63,7 +63,7 @@ FileProbe ProbeFile(const std::string& path) {
 
 void ReadSourceSymbols(const std::string& sourcePath, SourceSymbols& symbols) {
   std::vector<std::string> lines;
-  symbols.read = formats::ReadStatementLines(sourcePath, assembler::kLineKeep, lines);
+  symbols.read = formats::ReadSourceLines(sourcePath, formats::kSourceLineWidth, lines);
   symbols.assembly = symbols.read == platform::kIoOk ? assembler::Assemble(lines) : assembler::Assembly{};
 }
 

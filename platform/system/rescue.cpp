@@ -49,7 +49,6 @@ struct HeldSignals {
 };
 HeldSignals gHeld;
 
-constexpr const char* kReportedStamp = ".avisados";
 // Beside a rescue in the state folder, the source it belongs to: the rescue's name and this.
 constexpr const char* kOwnerSuffix = ".fuente";
 // In the state folder, the rescues whose offer was answered: one line each, time and path.
@@ -374,13 +373,10 @@ void MarkRescueAnswered(const RescueFile& f) {
   ::close(fd);
 }
 
-std::vector<std::string> UnreportedStateRescues() {
+std::vector<StateRescue> PendingStateRescues() {
   const std::string folder = StateFolder();
-  std::vector<RescueFile> files;
   if (folder.empty()) return {};
-  int64_t reported = -1;
-  struct stat stamp {};
-  if (::lstat((folder + "/" + kReportedStamp).c_str(), &stamp) == 0) reported = ModifiedOf(stamp);
+  std::vector<RescueFile> files;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return {};
   while (const dirent* entry = ::readdir(dir)) {
@@ -389,24 +385,17 @@ std::vector<std::string> UnreportedStateRescues() {
     const std::string path = folder + "/" + entry->d_name;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (ModifiedOf(st) > reported) files.push_back({path, ModifiedOf(st)});
+    files.push_back({path, ModifiedOf(st)});
   }
   ::closedir(dir);
   std::sort(files.begin(), files.end(), [](const RescueFile& a, const RescueFile& b) {
     return a.modified != b.modified ? a.modified < b.modified : a.path < b.path;
   });
-  std::vector<std::string> paths;
-  for (RescueFile& f : files) paths.push_back(std::move(f.path));
-  return paths;
-}
-
-void MarkStateRescuesReported() {
-  const std::string folder = StateFolder();
-  if (folder.empty()) return;
-  const int fd = ::open((folder + "/" + kReportedStamp).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  ::futimens(fd, nullptr);
-  ::close(fd);
+  std::vector<StateRescue> pending;
+  for (const RescueFile& f : files) {
+    if (!RescueAnswered(f)) pending.push_back({f.path, RescueOwner(f.path)});
+  }
+  return pending;
 }
 
 void HoldTerminationSignals() {

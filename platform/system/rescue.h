@@ -55,10 +55,14 @@ void MarkRescueAnswered(const RescueFile& f);
 // a text that its own folder refused). True when written; LastRescuePath says where.
 bool WriteStateRescue(const std::vector<std::string>& lines);
 
-// Rescues in the state folder that no start has named yet, oldest first; and the mark
-// that they have now been named.
-std::vector<std::string> UnreportedStateRescues();
-void MarkStateRescuesReported();
+// The rescues in the state folder that wait for an answer (never taken nor declined),
+// oldest first, each with the source it was written for ("" when it does not say).
+struct StateRescue {
+  std::string path;
+  std::string owner;
+};
+std::vector<StateRescue> PendingStateRescues();
+
 
 // Defers every signal that ends the program while data that a rescue reads is being
 // changed; a signal that came meanwhile is delivered by the release. Not nested.

@@ -47,7 +47,7 @@ class MainLoop : public ::testing::Test {
   }
   // The same under three names of any spelling.
   void AssembledAs(const std::string& source, const std::string& link, const std::string& object, uint16_t tag) {
-    testing_support::WriteBytes(dir_ / source, "\tCLR\r\n\tHALT\r\n");
+    testing_support::WriteBytes(dir_ / source, "        CLR\r\n        HALT\r\n");
     // In the order of an assembly: the link map, then the object image.
     testing_support::WriteBytes(dir_ / link, std::string("\1\0\0\0\1\2\0\1\0\1", 10));
     testing_support::WriteBytes(dir_ / object,

@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
+
+#include "assembler/assembler.h"
+#include "formats/source_text.h"
 
 #include "tests/assembler/assembly_fixture.h"
 #include "tests/assembler/earlier_outputs.h"
@@ -140,21 +144,39 @@ TEST_F(AsmTool, FileFailures) {
 }
 
 // The tool's output, exit code and files for every example and corpus source are those of
-// the assembler before it worked in memory.
-TEST_F(AsmTool, SameOutputAndFilesAsTheEarlierAssembler) {
+// the assembler before it worked in memory; for a source that the editor loads otherwise
+// (TABs, an empty file, long lines), those of the text as the editor saves it, which F3
+// assembles.
+TEST_F(AsmTool, SameOutputAndFilesAsTheEarlierAssemblerOrAsF3) {
   const std::vector<assembler_check::EarlierOutput> earlier = assembler_check::EarlierOutputs(TARKINO_SOURCE_ROOT);
   ASSERT_GT(earlier.size(), 10u);
+  size_t asF3 = 0;
   for (const assembler_check::EarlierOutput& e : earlier) {
     SCOPED_TRACE(e.source);
-    std::filesystem::remove(dir.path / "P.LNK");
-    std::filesystem::remove(dir.path / "P.OBJ");
-    testing_support::WriteBytes(dir / "P.TRK", testing_support::ReadBytes(std::filesystem::path(TARKINO_SOURCE_ROOT) / e.source));
-    const ToolRun run = Tool("--symbols P");
-    EXPECT_EQ(run.exitCode, e.exitCode);
-    EXPECT_EQ(assembler_check::Digest(run.out), e.out) << run.out;
-    EXPECT_EQ(assembler_check::Digest(ObjectBytes()), e.object);
-    EXPECT_EQ(assembler_check::Digest(LinkBytes()), e.link);
+    const std::string bytes = testing_support::ReadBytes(std::filesystem::path(TARKINO_SOURCE_ROOT) / e.source);
+    auto run = [&](const std::string& source) {
+      std::filesystem::remove(dir.path / "P.LNK");
+      std::filesystem::remove(dir.path / "P.OBJ");
+      testing_support::WriteBytes(dir / "P.TRK", source);
+      const ToolRun r = Tool("--symbols P");
+      return std::tuple(r.exitCode, r.out, ObjectBytes(), LinkBytes());
+    };
+    const auto loaded = formats::SourceLinesOfBytes(bytes, formats::kSourceLineWidth);
+    const auto raw = formats::SplitStatementLines(bytes, assembler::kLineKeep);
+    const auto got = run(bytes);
+    if (loaded != raw) {
+      ++asF3;
+      std::string saved;
+      for (const std::string& line : loaded) saved += line + "\r\n";
+      EXPECT_EQ(got, run(saved));
+      continue;
+    }
+    EXPECT_EQ(std::get<0>(got), e.exitCode);
+    EXPECT_EQ(assembler_check::Digest(std::get<1>(got)), e.out) << std::get<1>(got);
+    EXPECT_EQ(assembler_check::Digest(std::get<2>(got)), e.object);
+    EXPECT_EQ(assembler_check::Digest(std::get<3>(got)), e.link);
   }
+  EXPECT_LT(asF3, earlier.size() / 2) << "most sources load as they stand";
 }
 
 }  // namespace

@@ -335,7 +335,8 @@ TEST_F(EditorE2E, APastedLineOver77IsSplitAndTheStudentIsToldOnce) {
   ASSERT_TRUE(At(4, 2)) << e2e::ScreenText(s);
   Press(e2e::Key::F2);
   ASSERT_TRUE(e2e::WaitForKeysRead(s));
-  EXPECT_EQ(File("LARGA.TRK"), "        END\r\n" + comment.substr(0, 77) + "\r\n" + comment.substr(77) + "\r\nX\r\n");
+  // The cut falls inside the comment: its rest goes on as a comment line.
+  EXPECT_EQ(File("LARGA.TRK"), "        END\r\n" + comment.substr(0, 77) + "\r\n;" + comment.substr(77) + "\r\nX\r\n");
 }
 
 // Typing a full line and Enter keeps all 77 characters; Ctrl-J types nothing; ⌂ is typed.

@@ -107,9 +107,9 @@ TEST_F(WorkKept, TwoThenThreeHangUpsEachKeepTheirText) {
   EXPECT_FALSE(Exists(".tarkino-state/tarkino/P.SAV")) << "the state folder keeps only the record of the answers";
 }
 
-// Where no rescue name is left beside the source, the state folder takes the text and the
-// next start names the file once.
-TEST_F(WorkKept, ARescueInTheStateFolderIsNamedAtTheNextStart) {
+// Where no rescue name is left beside the source, the state folder takes the text, and every
+// start names the file and its program until the student answers its offer.
+TEST_F(WorkKept, ARescueInTheStateFolderIsNamedAtEveryStartUntilAnswered) {
   testing_support::WriteBytes(dir.path / "P.TRK", "original\r\n");
   const std::vector<std::string> taken = [] {
     std::vector<std::string> names = {"P.SAV"};
@@ -132,19 +132,36 @@ TEST_F(WorkKept, ARescueInTheStateFolderIsNamedAtTheNextStart) {
   EXPECT_EQ(testing_support::ReadBytes(rescued), "nuevo original\r\n");
   for (const std::string& n : taken) EXPECT_EQ(File(n), "ocupado\r\n") << n;
 
-  Restart();
-  Start();
-  Greeted();
-  ASSERT_TRUE(e2e::WaitFor(S(), [&] {
-    const std::string screen = e2e::ScreenText(S());
-    return screen.find("Texto sin salvar de una sesión anterior, guardado en:") != std::string::npos &&
-           screen.find(".tarkino-state/tarkino/P.SAV") != std::string::npos;
-  })) << e2e::ScreenText(S());
-  e2e::SendKey(S(), e2e::Key::Enter);
-  Name("");
+  // Each start names it, with its program, as long as it waits for an answer.
+  const std::string owner = "del programa " + dir.path.string() + "/P.TRK";
+  for (int start = 0; start < 2; ++start) {
+    Restart();
+    Start();
+    Greeted();
+    ASSERT_TRUE(e2e::WaitFor(S(), [&] {
+      const std::string screen = e2e::ScreenText(S());
+      return screen.find("Texto sin salvar de una sesión anterior, guardado en:") != std::string::npos &&
+             screen.find(".tarkino-state/tarkino/P.SAV") != std::string::npos && screen.find(owner) != std::string::npos;
+    })) << "start " << start << "\n" << e2e::ScreenText(S());
+    e2e::SendKey(S(), e2e::Key::Enter);
+    if (start == 0) {
+      Name("");
+      ASSERT_TRUE(e2e::WaitForExit(S()));
+    }
+  }
+  // Opening its program offers it; declined, it stays on disk and the next start goes
+  // straight to the name prompt.
+  Name("P");
+  ASSERT_TRUE(e2e::WaitFor(S(), [&] { return e2e::ScreenText(S()).find("¿ Desea cargar el texto rescatado (s/n) ?") != std::string::npos; }))
+      << e2e::ScreenText(S());
+  e2e::SendText(S(), "n");
+  ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "n");
+  ASSERT_TRUE(Row(13, "¿ Desea cargar otro programa (s/n)?")) << e2e::ScreenText(S());
+  e2e::SendText(S(), "n");
   ASSERT_TRUE(e2e::WaitForExit(S()));
+  EXPECT_EQ(testing_support::ReadBytes(rescued), "nuevo original\r\n") << "a declined rescue is kept";
 
-  // Named once: the next start goes straight to the name prompt.
   Restart();
   Start();
   Greeted();

@@ -118,7 +118,7 @@ TEST_F(TextBuffer, LoadingCutsLinesAndAcceptsEveryLineEnd) {
       {"empty lines kept", "a\r\n\r\n\r\nb", {"a", "", "", "b"}},
       {"cut to 77", long100 + "\r\nz", {std::string(77, 'x'), "z"}},
       {"Ctrl-Z ends the text", "a\r\nb\x1A" "c\r\n", {"a", "b"}},
-      {"bytes kept as stored", "\tA\x82\xA4 \r\n", {"\tA\x82\xA4 "}},
+      {"code page 437 bytes kept as stored", "A\x82\xA4 \r\n", {"A\x82\xA4 "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +138,7 @@ TEST_F(TextBuffer, LoadingTellsWhatTheBufferHoldsOtherwiseThanTheFile) {
     size_t longLines, controlLines, ctrlZLine;
     uint64_t afterCtrlZ;
   } cases[] = {
-      {"a clean text, TABs and 127 included", "\tLD\t/X\r\n\x7F" "abc\r\n" + std::string(77, 'x'), 0, 0, 0, 0},
+      {"a clean text, 127 included", " LD /X\r\n\x7F" "abc\r\n" + std::string(77, 'x'), 0, 0, 0, 0},
       {"lines over 77", long78 + "\r\nok\n" + long300, 2, 0, 0, 0},
       {"control bytes", std::string("a\0b\r\nc\x1b[2J\r\nd\x01\x1f\r\n", 15), 0, 3, 0, 0},
       {"control bytes past 77 go with the cut", std::string(77, 'x') + "\x01", 1, 0, 0, 0},
@@ -161,6 +161,7 @@ TEST_F(TextBuffer, LoadingTellsWhatTheBufferHoldsOtherwiseThanTheFile) {
     EXPECT_EQ(report.CtrlZLine, c.ctrlZLine);
     EXPECT_EQ(report.LinesAfterCtrlZ, c.afterCtrlZ);
     EXPECT_EQ(report.Any(), c.longLines + c.controlLines + c.afterCtrlZ > 0);
+    EXPECT_FALSE(report.Converted());
     for (const std::string& line : text.Lines) EXPECT_LE(line.size(), 77u);
     EXPECT_EQ(testing_support::ReadBytes(dir / "P.TRK"), c.bytes) << "the file is only read";
   }

@@ -68,8 +68,11 @@ TEST_F(Formats, SourceReadsBackWhatWasWrittenAndCountsWhatItCannotShow) {
   std::vector<std::string> back;
   formats::SourceReadReport report;
   ASSERT_EQ(formats::ReadSourceLines(dir / "P.TRK", 77, back, &report), platform::kIoOk);
-  EXPECT_EQ(back, lines);
-  EXPECT_EQ(report.LongLines + report.ControlLines + report.LinesAfterCtrlZ, 0u);  // TAB is text
+  std::vector<std::string> expanded = lines;
+  expanded[2] = "        ADD     /Y";  // a TAB is blanks to the next multiple of 8 columns
+  EXPECT_EQ(back, expanded);
+  EXPECT_EQ(report.LongLines + report.ControlLines + report.LinesAfterCtrlZ, 0u);
+  EXPECT_EQ(report.TabLines, 1u);
 
   // A line one past the limit is cut and counted; a NUL marks its line; a Ctrl-Z hides the rest.
   testing_support::WriteBytes(dir / "Q.TRK", std::string(6, 'x') + "\r\nA" + std::string(1, '\0') + "B\nC\x1a" +
@@ -85,6 +88,61 @@ TEST_F(Formats, SourceReadsBackWhatWasWrittenAndCountsWhatItCannotShow) {
   EXPECT_EQ(testing_support::ReadBytes(dir / "E.TRK"), "");
   ASSERT_EQ(formats::ReadSourceLines(dir / "E.TRK", 77, back), platform::kIoOk);
   EXPECT_EQ(back, std::vector<std::string>{""});
+}
+
+// A source is loaded one way, from a file or from bytes: UTF-8 of today's editors into code
+// page 437, TABs into blanks, each line cut to the editor's 77 characters.
+TEST_F(Formats, SourcesFromTodaysEditorsLoadAsTheEditorShowsThem) {
+  const std::string x70(70, 'x');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+    bool utf8, bom;
+    size_t tabLines, longLines, replaced, unmapped;
+  } cases[] = {
+      {"UTF-8 without BOM", "; a\xC3\xB1o\r\n        HALT\r\n", {"; a\xA4o", "        HALT"}, true, false, 0, 0, 0, 0},
+      {"UTF-8 with BOM, no accent", "\xEF\xBB\xBF        HALT\n", {"        HALT"}, true, true, 0, 0, 0, 0},
+      {"UTF-8 with BOM and accents", "\xEF\xBB\xBF; \xC3\xA1\xC3\xA9\r\n", {"; \xA0\x82"}, true, true, 0, 0, 0, 0},
+      {"code page 437 accents stay", "; a\xA4o \x82\r\n", {"; a\xA4o \x82"}, false, false, 0, 0, 0, 0},
+      // Box-drawing bytes before a letter of 128..191 are valid UTF-8: read as UTF-8.
+      {"code page 437 that is valid UTF-8", "; \xC3\xB1\r\n", {"; \xA4"}, true, false, 0, 0, 0, 0},
+      {"a BOM before code page 437 bytes is kept", "\xEF\xBB\xBF\xA4\r\n", {"\xEF\xBB\xBF\xA4"}, false, false, 0, 0, 0, 0},
+      {"TABs at several columns", "\tLD\t/X\r\nA\tB\r\n1234567\tX\r\n12345678\tX\r\n",
+       {"        LD      /X", "A       B", "1234567 X", "12345678        X"}, false, false, 4, 0, 0, 0},
+      {"a UTF-8 letter is one column", "\xC3\xB1\tX\r\n", {"\xA4       X"}, true, false, 1, 0, 0, 0},
+      {"longer than 77 after TAB", "\t" + x70 + "\r\n", {"        " + x70.substr(0, 69)}, false, false, 1, 1, 0, 0},
+      {"Unicode blanks, quotes and dashes", "        LD\xC2\xA0/N ; \xE2\x80\x9Cx\xE2\x80\x9D \xE2\x80\x94\xE2\x80\xA6\r\n",
+       {"        LD /N ; \"x\" -..."}, true, false, 0, 0, 5, 0},
+      {"no form in the code page", "; \xE2\x82\xAC" "5\r\n", {"; ?5"}, true, false, 0, 0, 0, 1},
+      {"empty file", "", {""}, false, false, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::WriteBytes(dir / "P.TRK", c.bytes);
+    std::vector<std::string> lines;
+    formats::SourceReadReport file, bytes;
+    ASSERT_EQ(formats::ReadSourceLines(dir / "P.TRK", formats::kSourceLineWidth, lines, &file), platform::kIoOk);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(formats::SourceLinesOfBytes(c.bytes, formats::kSourceLineWidth, &bytes), c.lines);
+    for (const formats::SourceReadReport& r : {file, bytes}) {
+      EXPECT_EQ(r.Utf8, c.utf8);
+      EXPECT_EQ(r.Bom, c.bom);
+      EXPECT_EQ(r.TabLines, c.tabLines);
+      EXPECT_EQ(r.LongLines, c.longLines);
+      EXPECT_EQ(r.Replaced, c.replaced);
+      EXPECT_EQ(r.Unmapped, c.unmapped);
+    }
+  }
+  // What a Ctrl-Z hides is counted the same from bytes as from the file.
+  const std::string hidden = "a\r\n\x1A" "b\r\nc";
+  testing_support::WriteBytes(dir / "P.TRK", hidden);
+  std::vector<std::string> lines;
+  formats::SourceReadReport file, bytes;
+  ASSERT_EQ(formats::ReadSourceLines(dir / "P.TRK", formats::kSourceLineWidth, lines, &file), platform::kIoOk);
+  EXPECT_EQ(formats::SourceLinesOfBytes(hidden, formats::kSourceLineWidth, &bytes), lines);
+  EXPECT_EQ(bytes.LinesAfterCtrlZ, file.LinesAfterCtrlZ);
+  EXPECT_EQ(file.LinesAfterCtrlZ, 2u);
 }
 
 TEST_F(Formats, FailedReadsCloseTheFileAndKeepTheTable) {

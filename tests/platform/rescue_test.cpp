@@ -121,20 +121,17 @@ TEST(RescueWriting, WhereTheFolderCannotTakeItTheStateFolderDoesAndTheNextStartN
   ASSERT_EQ(stat((dir / "state/deeper/tarkino").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
 
-  std::vector<std::string> reported = platform::UnreportedStateRescues();
-  std::sort(reported.begin(), reported.end());
+  // Each waits in the state folder until its offer is answered.
+  std::vector<std::string> pending;
+  for (const platform::StateRescue& r : platform::PendingStateRescues()) pending.push_back(r.path);
+  std::sort(pending.begin(), pending.end());
   std::sort(written.begin(), written.end());
-  EXPECT_EQ(reported, written);
-  platform::MarkStateRescuesReported();
-  EXPECT_TRUE(platform::UnreportedStateRescues().empty());
+  EXPECT_EQ(pending, written);
 
-  // A later rescue of the same name is numbered and named at the next start alone.
+  // A later rescue of the same name is numbered, never over the first.
   platform::PrepareRescue(dir / "full/R");
   ASSERT_TRUE(platform::WriteRescue({"otra vez"}));
   EXPECT_EQ(platform::LastRescuePath(), dir / "state/deeper/tarkino/R.SA1");
-  // Far in the future, so that the stamp's own time cannot equal it.
-  SetModified(dir / "state/deeper/tarkino/R.SA1", time(nullptr) + 3600);
-  EXPECT_EQ(platform::UnreportedStateRescues(), std::vector<std::string>{dir / "state/deeper/tarkino/R.SA1"});
 }
 
 TEST(RescueWriting, StateFolderFollowsTheUsersHomeWithoutAnAbsoluteXdgStateHome) {

@@ -182,7 +182,7 @@ TEST_F(ProgramFiles, SourceListingKeepsFiftyCharactersOfEveryLine) {
       {"blank lines kept", "a\r\n\r\n\r\nb", {"a", "", "", "b"}},
       {"Ctrl-Z ends the text", "a\r\nb\x1a" "c\r\n", {"a", "b"}},
       {"long line cut", longLine + "\r\nz", {std::string(50, 'x'), "z"}},
-      {"tab kept", "\tLD /3", {"\tLD /3"}},
+      {"tab as blanks, as the editor loads it", "\tLD /3", {"        LD /3"}},
   };
   for (const Case& c : cases) {
     WriteBytes(dir_ / "P.TRK", c.bytes);

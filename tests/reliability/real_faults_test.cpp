@@ -324,6 +324,66 @@ TEST_F(ReadOnlyFolder, AHangUpRescuesIntoTheStateFolderAndTheNextStartNamesIt) {
   ASSERT_TRUE(e2e::WaitForExit(again)) << e2e::ScreenText(again);
 }
 
+// After a save that failed for real, O saves under another name and C in the state folder,
+// and the box says where the text went; where the folder refuses the other name too, the
+// text stays in the editor and C still keeps it.
+class FailedSave : public ReadOnlyFolder {
+ protected:
+  void WaysOut(Fault fault) {
+    std::string why;
+    if (!Arrange(fault, why)) GTEST_SKIP() << "this system cannot make the fault: " << why;
+    const std::string stateHome = (dir.path / (fault == Fault::ImmutableFile ? "state1" : "state2")).string();
+    e2e::StartOptions o;
+    o.workDir = work.string();
+    o.extraEnv = {"XDG_STATE_HOME=" + stateHome};
+    const e2e::Walked w = e2e::OpenEditor(s, e2e::UnassembledProgram("P", o));
+    ASSERT_TRUE(w) << w.failure;
+    e2e::SendText(s, "; nuevo");
+    ASSERT_TRUE(Row(2, "│; nuevo; viejo")) << e2e::ScreenText(s);
+    const std::string typed = std::string("; nuevo") + kOldText;
+
+    e2e::SendKey(s, e2e::Key::F2);
+    ASSERT_TRUE(Row(13, kDenied)) << e2e::ScreenText(s);
+    ASSERT_TRUE(Row(15, "O: otro nombre.  C: copia en la carpeta de estado.")) << e2e::ScreenText(s);
+    e2e::SendText(s, "o");
+    ASSERT_TRUE(Row(13, "Salvar con otro nombre (.TRK) :")) << e2e::ScreenText(s);
+    e2e::SendText(s, "COPIA");
+    e2e::SendKey(s, e2e::Key::Enter);
+    if (fault == Fault::ImmutableFile) {
+      ASSERT_TRUE(e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find("Texto guardado en COPIA.TRK.") != std::string::npos; }))
+          << e2e::ScreenText(s);
+      EXPECT_EQ(testing_support::ReadBytes(work / "COPIA.TRK"), typed);
+    } else {
+      ASSERT_TRUE(e2e::WaitFor(s, [&] {
+        const std::string screen = e2e::ScreenText(s);
+        return screen.find("Acceso a fichero denegado.") != std::string::npos &&
+               screen.find("El texto sigue en el editor, sin salvar.") != std::string::npos;
+      })) << e2e::ScreenText(s);
+      EXPECT_FALSE(fs::exists(work / "COPIA.TRK"));
+    }
+    e2e::SendKey(s, e2e::Key::Home);
+    ASSERT_TRUE(Row(2, "│; nuevo; viejo")) << e2e::ScreenText(s);
+
+    e2e::SendKey(s, e2e::Key::F2);
+    ASSERT_TRUE(Row(15, "O: otro nombre.  C: copia en la carpeta de estado.")) << e2e::ScreenText(s);
+    e2e::SendText(s, "c");
+    const std::string copy = stateHome + "/tarkino/P.SAV";
+    ASSERT_TRUE(e2e::WaitFor(s, [&] {
+      const std::string screen = e2e::ScreenText(s);
+      return screen.find("Texto guardado en:") != std::string::npos && screen.find(copy) != std::string::npos;
+    })) << e2e::ScreenText(s);
+    EXPECT_EQ(testing_support::ReadBytes(copy), typed);
+    EXPECT_EQ(testing_support::ReadBytes(work / "P.TRK"), kOldText);
+    e2e::SendKey(s, e2e::Key::Home);
+    ASSERT_TRUE(Row(2, "│; nuevo; viejo")) << e2e::ScreenText(s);
+    e2e::SendSignal(s, SIGTERM);
+    ASSERT_TRUE(e2e::WaitForExit(s));
+  }
+};
+
+TEST_F(FailedSave, WaysOutOfAnImmutableSource) { WaysOut(Fault::ImmutableFile); }
+TEST_F(FailedSave, WaysOutOfAReadOnlyFolder) { WaysOut(Fault::ReadOnlyMount); }
+
 }  // namespace
 
 namespace {

@@ -263,10 +263,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, Resized, ::testing::Values(false, true),
 // ---- what reaches the terminal ----
 
 // Every byte a line can hold: all but LF, CR (they end a line) and Ctrl-Z (it ends the text).
+// (A TAB is no byte of a loaded line: it loads as blanks.)
 std::string EveryLineByte() {
   std::string bytes;
   for (int b = 0; b < 256; ++b) {
-    if (b != '\n' && b != '\r' && b != 0x1A) bytes += static_cast<char>(b);
+    if (b != '\n' && b != '\r' && b != 0x1A && b != '\t') bytes += static_cast<char>(b);
   }
   return bytes;
 }
@@ -379,7 +380,7 @@ TEST_F(ProgramOnTerminal, EveryByteOfASourceLineInTheSimulatorAndTheEditor) {
   ASSERT_TRUE(e2e::WaitForKeysRead(s));
   for (size_t k = 0; k < comments.size(); ++k) {
     const std::string line = Glyphs("        DATA 1 ;" + comments[k]);
-    EXPECT_EQ(e2e::RowText(s, 2 + static_cast<int>(k)), "│" + line + std::string(77 - 39, ' ') + "│ ");
+    EXPECT_EQ(e2e::RowText(s, 2 + static_cast<int>(k)), "│" + line + std::string(77 - 16 - comments[k].size(), ' ') + "│ ");
   }
   EXPECT_EQ(StrayBytes(s.output), "") << "in the simulator and the editor";
   e2e::SendKey(s, e2e::Key::Esc);

@@ -1449,6 +1449,29 @@ class ExercisePackZip(PageTest):
             self.assertNotIn(stored, self.files())
 
 
+
+class TodaysFiles(PageTest):
+    def test_an_uploaded_utf8_source_with_a_tab_opens_with_its_accents_right(self):
+        source = '; A\u00f1o de la clase\r\n\tHALT\r\n\tEND\r\n'.encode('utf-8')
+        path = os.path.join(self.profile, 'A\u00f1o.trk')
+        with open(path, 'wb') as f:
+            f.write(source)
+        self.browser.find_element(By.ID, 'upload').send_keys(path)
+        self.wait_for(lambda: 'Ano.TRK' in self.files(), 'the upload')
+        self.open_program('Ano')
+        self.wait_text('Programa no ensamblado.')
+        self.keys('s')
+        self.wait_text('Texto en UTF-8: convertido al c\u00f3digo del programa.')
+        self.wait_text('2 l\u00edneas con TAB')
+        self.keys(Keys.HOME)
+        self.wait_for(lambda: 'Texto en UTF-8' not in self.screen_text(), 'the notice to close')
+        self.wait_text('; A\u00f1o de la clase')
+        self.wait_text('        HALT')
+        self.assertEqual(self.read_file('Ano.TRK'), source, 'the file changes only when saved')
+        self.keys(Keys.F3)
+        self.wait_text('Ensamblado correcto.')
+        self.assertEqual(self.read_file('Ano.TRK'), b'; A\xa4o de la clase\r\n        HALT\r\n        END\r\n')
+
 def main():
     global SITE, BASE_URL
     if len(sys.argv) < 2:
