@@ -1,8 +1,10 @@
 #!/bin/sh
-# The README's pictures of the data path view, made from the real program so they cannot go
-# stale: the sixel view in xterm at its default size (80 x 25 cells of the 6 x 13 font, a text
-# area of 484 x 329 pixels) on an X server of its own, and the braille view as text, captured
-# from tmux. Both show the sample session's R on ADD /Y, at "Fin ciclo Oo".
+# The README's pictures of the data path view and of the simulator after a step back, made
+# from the real program so they cannot go stale: the sixel view in xterm at its default size
+# (80 x 25 cells of the 6 x 13 font, a text area of 484 x 329 pixels) on an X server of its
+# own, and the braille view as text, captured from tmux. Both show the sample session's R on
+# ADD /Y, at "Fin ciclo Oo". The simulator screen after three steps of SUMA and a B is taken
+# in xterm the same way.
 # The browser edition's pictures (the phone layout, the help panel) come from the page in
 # build-web/site in headless Chromium (scripts/web_screenshots.py).
 #   scripts/screenshots.sh [BUILD_DIR]     (default: build; needs xvfb, xterm, imagemagick, tmux)
@@ -70,6 +72,19 @@ import -display "$display" -window root -crop 484x329+0+0 +repage "$root/docs/im
 kill "$xterm_pid" 2>/dev/null || true
 xterm_pid=
 
+# ---- going back, in xterm ----
+# The simulator after three steps of SUMA and a B: the word the ST had written, put back, and
+# CP drawn apart, and the count of instructions on the register line.
+(cd "$work" && DISPLAY=$display exec xterm -geometry 80x25+0+0 -e "$tarkino" 2>/dev/null) &
+xterm_pid=$!
+wait_for sh -c "xwininfo -display $display -root -tree | grep -q '\"tarkino\"'"
+sleep 1
+$keys "$display" "{Return}" "{pause}" SUMA "{Return}" "{pause}" a "{pause}" a "{pause}" a "{pause}" \
+  b "{pause}" "{pause}"
+import -display "$display" -window root -crop 484x329+0+0 +repage "$root/docs/images/going-back-xterm.png"
+kill "$xterm_pid" 2>/dev/null || true
+xterm_pid=
+
 # ---- braille in tmux ----
 tmux -u new-session -d -s "$session" -x 80 -y 25 \
   "cd '$work' && env -u DISPLAY -u WAYLAND_DISPLAY '$tarkino'; sleep 60"
@@ -90,7 +105,7 @@ awk -v file="$work/braille.txt" '
   !skip { print }
 ' "$root/README.md" > "$work/README.md"
 cp "$work/README.md" "$root/README.md"
-echo "screenshots: docs/images/datapath-sixel-xterm.png and the braille picture in README.md"
+echo "screenshots: docs/images/datapath-sixel-xterm.png, docs/images/going-back-xterm.png and the braille picture in README.md"
 if [ -d "$root/build-web/site" ]; then
   /usr/bin/python3 "$root/scripts/web_screenshots.py" "$root/build-web/site" "$root/docs/images"
 else

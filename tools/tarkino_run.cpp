@@ -1,6 +1,7 @@
 // tarkino-run: loads one assembled program as the simulator does and runs it from the command
 // line, to HALT, to an address or for a number of instructions, with words and registers set
-// beforehand, and prints the machine after the run, as text or as one JSON object. Exit code
+// beforehand, and prints the machine after the run, as text or as one JSON object; it can
+// also write the trace of the run, one JSON line per instruction. Exit code
 // 0 halted or at the address, 2 usage, 3 a file failure, 4 the step limit came first, 5 an
 // endless loop.
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include "program/program_name.h"
 #include "program/run_text.h"
 #include "tools/tool_names.h"
+#include "tools/run_trace.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -37,7 +39,8 @@ constexpr int kEndlessLoop = 5;
 
 constexpr std::string_view kUsageLine =
     "uso: tarkino-run NOMBRE [--max-steps N] [--until DIRECCION] [--set DESTINO=VALOR]...\n"
-    "       [--ac VALOR] [--cp DIRECCION] [--dump DESDE-HASTA|ETIQUETA[+N]]... [--json]\n";
+    "       [--ac VALOR] [--cp DIRECCION] [--dump DESDE-HASTA|ETIQUETA[+N]]... [--json]\n"
+    "       [--trace FICHERO [--trace-from N]]\n";
 constexpr std::string_view kHelpText =
     "Carga NOMBRE.OBJ como el simulador y lo ejecuta hasta HALT; después muestra CP, A, Z,\n"
     "si se detuvo, las instrucciones ejecutadas y el resultado.\n"
@@ -50,6 +53,10 @@ constexpr std::string_view kHelpText =
     "  --dump DESDE-HASTA     muestra esas palabras de memoria, en decimal y en octal;\n"
     "  --dump ETIQUETA[+N]    o la palabra de la etiqueta (o N palabras después)\n"
     "  --json                 la misma información como un objeto JSON\n"
+    "  --trace FICHERO        escribe en FICHERO una línea JSON por instrucción ejecutada:\n"
+    "                         paso, CP, palabra, A, Z y la palabra escrita con su valor\n"
+    "                         anterior; \"-\" es la salida estándar, antes del resultado\n"
+    "  --trace-from N         la traza empieza en la instrucción N (la primera es la 1)\n"
     "Los valores y las direcciones van en decimal, o en octal con una \"o\" al final (0014o).\n"
     "Las etiquetas salen de NOMBRE.TRK, ensamblado en memoria; no se escribe nada.\n"
     "El nombre se corta en su primer \".\" y se toman sus 8 primeros caracteres.\n"
@@ -73,6 +80,10 @@ constexpr std::string_view kBadSet =
     "y un valor de 0 a 4095";
 constexpr std::string_view kBadAc = "--ac necesita un valor de 0 a 4095";
 constexpr std::string_view kBadCp = "--cp necesita una dirección de 0 a 511 o una etiqueta";
+constexpr std::string_view kBadTrace = "--trace necesita un FICHERO, o \"-\" para la salida estándar";
+constexpr std::string_view kBadTraceFrom = "--trace-from necesita un número entero positivo";
+constexpr std::string_view kTraceFromAlone = "--trace-from va con --trace";
+constexpr std::string_view kTraceOverProgram = "--trace no puede escribir sobre ";
 constexpr std::string_view kLabelLead = "la etiqueta ";
 constexpr std::string_view kUndefinedLabel = " no está definida en ";
 constexpr std::string_view kOutsideMemory = " queda fuera de la memoria (0-511)";
@@ -121,6 +132,8 @@ struct Options {
   std::optional<Place> cp;
   std::vector<DumpRequest> dumps;
   bool json = false;
+  std::optional<std::string> trace;
+  std::optional<uint64_t> traceFrom;
 };
 
 enum class Parsed { Run, Help, Usage };
@@ -177,7 +190,7 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
       continue;
     }
     if (option != "--max-steps" && option != "--until" && option != "--dump" && option != "--set" &&
-        option != "--ac" && option != "--cp") {
+        option != "--ac" && option != "--cp" && option != "--trace" && option != "--trace-from") {
       problem = std::string(kUnknownOption) + tools::Echoed(argument);
       return Parsed::Usage;
     }
@@ -215,6 +228,15 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
       if (options.cp) problem = repeated;
       else if (!place) problem = kBadCp;
       else options.cp = place;
+    } else if (option == "--trace") {
+      if (options.trace) problem = repeated;
+      else if (value.empty()) problem = kBadTrace;
+      else options.trace = std::string(value);
+    } else if (option == "--trace-from") {
+      const auto from = tools::ParseDecimal(value, UINT64_MAX);
+      if (options.traceFrom) problem = repeated;
+      else if (!from || *from == 0) problem = kBadTraceFrom;
+      else options.traceFrom = from;
     } else {
       const auto dump = ParseDump(value);
       if (!dump) problem = kBadDump;
@@ -224,6 +246,10 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& prob
   }
   if (!haveName) {
     problem = kNoName;
+    return Parsed::Usage;
+  }
+  if (options.traceFrom && !options.trace) {
+    problem = kTraceFromAlone;
     return Parsed::Usage;
   }
   return Parsed::Run;
@@ -391,6 +417,22 @@ int FileFailure(std::string_view message) {
 
 int FileFailure(platform::IoResult code) { return FileFailure(program::FatalIoMessage(code)); }
 
+int TraceFailure(const std::string& name, platform::IoResult code) {
+  if (name == tools::kStandardOutputName) return FileFailure(code);
+  return FileFailure(tools::Echoed(name) + ": " + std::string(program::FatalIoMessage(code)));
+}
+
+// A trace written over one of the program's own files would destroy it: the name is compared
+// as the program's files are found, whatever the letter case.
+std::optional<std::string> ProgramFileNamed(const std::string& trace, const std::string& base) {
+  const std::string traced = platform::FileIgnoringCase(trace);
+  for (const std::string& file :
+       {formats::ObjectFileOf(base), formats::SourceFileOf(base), formats::LinkFileOf(base)}) {
+    if (platform::NameOneFile(traced, platform::FileIgnoringCase(file))) return file;
+  }
+  return std::nullopt;
+}
+
 // A program file that is not there, or is no file at all (a folder, a FIFO, a device), is
 // refused before it is opened: nothing can make the tool wait on it.
 std::optional<int> RefusedFile(const std::string& path, const tools::FileProbe& probe) {
@@ -464,7 +506,27 @@ int main(int argc, char** argv) {
   if (options.ac) m.AC = *options.ac;
   if (at.cp) m.CP = *at.cp;
 
+  // The trace's file is opened before the run, so that a name that cannot be written fails
+  // at once; the trace itself replays the run, whose report stays what it is without one.
+  tools::TraceOutput trace;
+  if (options.trace) {
+    if (*options.trace != tools::kStandardOutputName) {
+      if (const auto own = ProgramFileNamed(*options.trace, base)) {
+        return Usage(std::string(kTraceOverProgram) + tools::Echoed(*own));
+      }
+    }
+    if (const platform::IoResult r = tools::OpenTrace(*options.trace, trace); r != platform::kIoOk) {
+      return TraceFailure(*options.trace, r);
+    }
+  }
+  const machine::MachineState start = m;
   const RunReport run = tools::RunProgram(m, at.until, options.maxSteps);
+  if (options.trace) {
+    platform::IoResult r = tools::WriteTrace(trace, start, options.traceFrom.value_or(1), run.executed);
+    if (r == platform::kIoOk) r = tools::CloseTrace(trace);
+    else tools::AbandonTrace(trace);
+    if (r != platform::kIoOk) return TraceFailure(*options.trace, r);
+  }
   Print(stdout, options.json ? JsonReport(m, run, at.dumps) : PlainReport(m, run, at.dumps));
   // A report that did not reach its file (a full disk) is a file failure, not a result.
   if (fflush(stdout) != 0 || ferror(stdout)) {

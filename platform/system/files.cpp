@@ -674,6 +674,11 @@ bool CanReplace(const std::string& name) {
   return ::access(target.c_str(), F_OK) != 0 || ::access(target.c_str(), W_OK) == 0;
 }
 
+bool NameOneFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && SameFile(first, second);
+}
+
 // ---- names found whatever their case ----
 
 namespace {

@@ -119,6 +119,10 @@ bool ModificationTime(const std::string& name, int64_t& nanoseconds);
 // file, where there is one, may be written.
 bool CanReplace(const std::string& name);
 
+// Whether two names, links followed, are one file that exists (the same inode). Not a fault
+// point: it only looks.
+bool NameOneFile(const std::string& a, const std::string& b);
+
 // A name found whatever the letter case of its file part, suffix included: the exact
 // spelling when it exists, otherwise the one entry of its folder whose name differs from the
 // file part only in case. The folder part stays as written. Not a fault point: it only looks.

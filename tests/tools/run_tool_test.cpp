@@ -103,7 +103,8 @@ constexpr const char* kLimitText = "Resultado: límite de pasos\n";
 constexpr const char* kLoopText = "Resultado: Bucle sin fin: el programa no se detendrá nunca.\n";
 constexpr const char* kUsageLine =
     "uso: tarkino-run NOMBRE [--max-steps N] [--until DIRECCION] [--set DESTINO=VALOR]...\n"
-    "       [--ac VALOR] [--cp DIRECCION] [--dump DESDE-HASTA|ETIQUETA[+N]]... [--json]\n";
+    "       [--ac VALOR] [--cp DIRECCION] [--dump DESDE-HASTA|ETIQUETA[+N]]... [--json]\n"
+    "       [--trace FICHERO [--trace-from N]]\n";
 
 // A loop of three instructions round an address counter that never comes back within a
 // million instructions: N counts down, and every time it passes 0 so does K.
