@@ -7,7 +7,10 @@ namespace editor {
 namespace {
 
 std::string Counted(size_t n, std::string_view one, std::string_view many) {
-  return n == 1 ? std::string(one) : " " + std::to_string(n) + std::string(many);
+  if (n == 1) return std::string(one);
+  // Appended, not added up: GCC 12 warns falsely on a literal plus a temporary string.
+  std::string text(" ");
+  return text.append(std::to_string(n)).append(many);
 }
 
 }  // namespace

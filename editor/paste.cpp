@@ -70,7 +70,8 @@ std::vector<Piece> SplitLong(const std::string& w) {
   bool inComment = w.find(';') < kLineLimit;
   for (size_t at = kLineLimit; at < w.size();) {
     if (inComment) {
-      pieces.push_back({";" + w.substr(at, kLineLimit - 1), at, 1});
+      std::string comment(";");
+      pieces.push_back({comment.append(w, at, kLineLimit - 1), at, 1});
       at += kLineLimit - 1;
     } else {
       pieces.push_back({w.substr(at, kLineLimit), at, 0});
@@ -165,7 +166,9 @@ void AppendPasteLineNames(const PasteOutcome& pasted, std::vector<std::string>& 
   if (pasted.commentLines > 0) lines.emplace_back(" Un comentario partido sigue en una línea que empieza por ;. ");
   if (pasted.replacedChars == 1) lines.emplace_back(" 1 carácter (blanco, comilla, guion) pegado en su forma simple. ");
   if (pasted.replacedChars > 1) {
-    lines.push_back(" " + std::to_string(pasted.replacedChars) + " caracteres (blancos, comillas, guiones) pegados en su forma simple. ");
+    std::string line(" ");
+    lines.push_back(line.append(std::to_string(pasted.replacedChars))
+                        .append(" caracteres (blancos, comillas, guiones) pegados en su forma simple. "));
   }
   if (!pasted.splitAt.empty()) lines.push_back(NamedLines(" Líneas partidas:", pasted.splitAt));
   if (!pasted.changedAt.empty()) lines.push_back(NamedLines(" Líneas con caracteres cambiados:", pasted.changedAt));

@@ -465,8 +465,10 @@ std::string CsvRow(const std::string& folder, const CaseSet& set, const StudentR
 
 std::string CsvSummary(const CaseSet& set, const std::vector<StudentResult>& results, std::string_view part) {
   const ClassSummary s = Summarize(set, results);
-  std::string row = "," + CsvField(part.empty() ? std::string(kSummaryKey) : std::string(kSummaryKey) + " " + std::string(part)) +
-                    "," + std::to_string(results.size());
+  std::string key(kSummaryKey);
+  if (!part.empty()) key.append(" ").append(part);
+  std::string row(",");
+  row.append(CsvField(key)).append(",").append(std::to_string(results.size()));
   for (size_t k = 0; k < set.cases.size(); ++k) row.append(",").append(std::to_string(s.passed[k])).append(",");
   row.append(",,").append(std::to_string(set.cases.size())).append(",,").append(HundredthsText(s.meanHundredths));
   return row;
