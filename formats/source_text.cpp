@@ -20,7 +20,6 @@ bool HoldsControlBytes(const std::string& line) {
 
 // How many bytes of a line are read before it is converted: a character is at most 4 bytes,
 // so a line cut here holds more than `keep` characters whatever its bytes are.
-size_t RawKeep(size_t keep) { return std::max<size_t>(4096, 4 * keep + 4); }
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
@@ -47,6 +46,8 @@ bool IsUnicodeBlank(char32_t cp) {
 }
 
 }  // namespace
+
+size_t RawKeep(size_t keep) { return std::max<size_t>(4096, 4 * keep + 4); }
 
 int32_t NextUtf8(std::string_view text, size_t& at) {
   const auto lead = static_cast<uint8_t>(text[at++]);

@@ -55,6 +55,10 @@ bool IsUtf8Source(const std::vector<std::string>& raw);
 // changed (LongLines included).
 void ConvertSourceLines(std::vector<std::string>& lines, size_t keep, SourceReadReport& found);
 
+// How much of a line a source's reader keeps before the conversion: enough for `keep`
+// characters of any form (a line cut there is long whatever it holds).
+size_t RawKeep(size_t keep);
+
 // The source text held in `bytes` as ReadSourceLines reads it from a file.
 std::vector<std::string> SourceLinesOfBytes(std::string_view bytes, size_t keep, SourceReadReport* report = nullptr);
 

@@ -10,6 +10,7 @@
 
 #include "formats/link_map.h"
 #include "formats/object_image.h"
+#include "formats/source_text.h"
 #include "fuzz/fuzz_input.h"
 #include "machine/machine.h"
 #include "platform/model/console.h"
@@ -129,7 +130,11 @@ TARKINO_FUZZ_ENTRY(FuzzProgramFiles) {
 
   if (hasSource) {
     if (program::LoadSourceListing(gLoaded.program) != platform::kIoOk) fuzz_input::Fail(kTarget, "the listing did not load");
-    if (gLoaded.program.files.SourceListing != ExpectedLines(source, program::kListingLineLength)) {
+    // The file's lines as read, then converted as every source is loaded (UTF-8, TABs) and cut.
+    std::vector<std::string> expected = ExpectedLines(source, formats::RawKeep(program::kListingLineLength));
+    formats::SourceReadReport converted;
+    formats::ConvertSourceLines(expected, program::kListingLineLength, converted);
+    if (gLoaded.program.files.SourceListing != expected) {
       fuzz_input::Fail(kTarget, "the listing is not the file's lines");
     }
   }
