@@ -35,6 +35,7 @@ constexpr const char* kHelpLines[] = {
     " G   Registros: cambiar A o CP                            ",
     " C   Contenido: cambiar la posición señalada              ",
     " M   Comienzo del panel MEMORIA                           ",
+    " V   Comprobar con los casos del profesor (NOMBRE.CAS)    ",
     " Flechas arriba y abajo: mover la señal de MEMORIA        ",
     " E   Editar/Ensamblar    O  Otro programa    S  Salir     ",
     " F1  Esta ayuda                                           ",

@@ -546,6 +546,7 @@ TEST_F(Menu, BackToAnAddressAndTheWritersOfTheSelectedCell) {
   // F1's scan code opens the help box.
   EXPECT_TRUE(PageContains(AtKey(20), "TECLAS DEL SIMULADOR"));
   EXPECT_TRUE(PageContains(AtKey(20), "B   Atrás: deshace la última instrucción o cambio"));
+  EXPECT_TRUE(PageContains(AtKey(20), "V   Comprobar con los casos del profesor (NOMBRE.CAS)"));
   EXPECT_FALSE(PageContains(AtKey(21), "TECLAS DEL SIMULADOR"));
 }
 
