@@ -21,7 +21,8 @@ namespace {
 
 constexpr const char* kHaltNotice1 = "               EJECUTADA UNA INSTRUCCION HALT               ";
 constexpr const char* kHaltNotice2 = "                  TARKINO  SE HA DETENIDO                   ";
-constexpr const char* kStopWhere = " Posición donde parar ejecución :       ";
+// Wide enough for a label of 8 characters as well as an address.
+constexpr const char* kStopWhere = " Posición donde parar ejecución :          ";
 constexpr const char* kBadPosition = " Posición incorrecta. Pulse <ESC> para volver al menú. ";
 constexpr const char* kRegisterTitle = "      MODIFICACION DE REGISTRO       ";
 constexpr const char* kRegisterName = "Registro a modificar :               ";

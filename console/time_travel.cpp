@@ -139,7 +139,8 @@ std::optional<uint16_t> AddressOfText(const program::ProgramFilesState& program,
 std::optional<uint16_t> AskAddress(const Simulator& s, const char* prompt, toolkit::ScreenSnapshot& saved) {
   saved = toolkit::SaveScreen();
   toolkit::ShowMessageBox(19, 12, {prompt});
-  const std::string text = toolkit::ReadField(55, 13, 5, toolkit::FieldClass::NameChars);
+  // An address or a label: a label has up to 8 characters.
+  const std::string text = toolkit::ReadField(55, 13, 8, toolkit::FieldClass::NameChars);
   if (text.empty()) {
     saved.Restore();
     return std::nullopt;

@@ -22,7 +22,7 @@ constexpr uint8_t kWhoWroteKey = 'F';
 constexpr uint8_t kHelpKey = ';';
 
 namespace back_text {
-inline constexpr const char* kBackWhere = " Volver atrás hasta la posición :      ";
+inline constexpr const char* kBackWhere = " Volver atrás hasta la posición :          ";
 inline constexpr const char* kWritesTitle = " ESCRITURAS DE LA POSICION ";
 inline constexpr const char* kNoWrite = " Nadie la ha escrito desde la carga.";
 inline constexpr const char* kNoEarlierWrite = " No hay escrituras anteriores.";

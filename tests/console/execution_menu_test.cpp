@@ -315,7 +315,7 @@ TEST_F(Menu, IrHastaStopsBeforeTheAddressAndRefusesOneOutsideMemory) {
         {3, MakeInstruction(kHALT, 0)}});
   Simulate("i2\r" "i512\r" + kEsc + "i" + kEsc + "i2\rs");
   // The dialog, its field on row 13.
-  EXPECT_TRUE(Contains(AtKey(1)[13], "│ Posición donde parar ejecución :       │"));
+  EXPECT_TRUE(Contains(AtKey(1)[13], "│ Posición donde parar ejecución :          │"));
   // To 2: CLR and DEC executed, the DEC at 2 not yet.
   EXPECT_TRUE(Contains(AtKey(3)[7], "[  2]"));
   EXPECT_TRUE(Contains(AtKey(3)[23], "CP :    2 0002   A : 4095 7777"));
@@ -526,6 +526,20 @@ TEST_F(Menu, BackStepsUndoARunToHaltAndAChangeByHand) {
   EXPECT_FALSE(M().Halted);
   EXPECT_EQ(M().Memory[0], MakeInstruction(kLD, 9));
   EXPECT_EQ(M().Memory[9], 5);
+}
+
+// Ir Hasta and the way back take a label of the program, 8 characters long at most, as well
+// as an address: the field has room for the whole label.
+TEST_F(Menu, IrHastaAndBackTakeALabelOfEightCharacters) {
+  testing_support::WriteBytes("P.TRK", "        CLR\r\n        DEC\r\n        DEC\r\nALFABETA HALT\r\n");
+  Load({{0, MakeInstruction(kCLR, 0)}, {1, MakeInstruction(kDEC, 0)}, {2, MakeInstruction(kDEC, 0)},
+        {3, MakeInstruction(kHALT, 0)}});
+  gS->program.files.LinkMap = {{1, 0, 1}, {2, 1, 1}, {3, 2, 1}, {4, 3, 1}};
+  Simulate("iALFABETA\r" "L1\r" "s");
+  // The whole label typed in the field, before its Enter (the 10th key).
+  EXPECT_TRUE(Contains(AtKey(9)[13], "ALFABETA"));
+  EXPECT_TRUE(Contains(AtKey(10)[23], "CP :    3 0003   A : 4094 7776"));
+  EXPECT_TRUE(Contains(AtKey(13)[23], "CP :    1 0001   A :    0 0000"));
 }
 
 TEST_F(Menu, BackToAnAddressAndTheWritersOfTheSelectedCell) {

@@ -147,7 +147,7 @@ TEST_F(Simulator, IrHastaRunsToTheAddressAndRefusesOneOutsideMemory) {
   Short(dir);
   OpenLoaded("P", "P.TRK");
   Do("i");
-  EXPECT_TRUE(Has(13, "│ Posición donde parar ejecución :       │"));
+  EXPECT_TRUE(Has(13, "│ Posición donde parar ejecución :          │"));
   Do("2\r");
   EXPECT_TRUE(Has(7, "[  2]│6000│DEC"));
   EXPECT_EQ(Registers(), "CP :    2 0002   A : 4095 7777");
