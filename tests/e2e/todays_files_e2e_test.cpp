@@ -23,17 +23,12 @@ class TodaysFiles : public ::testing::Test {
   bool Shows(const std::string& text) {
     return e2e::WaitFor(s, [&] { return e2e::ScreenText(s).find(text) != std::string::npos; });
   }
+  // The source in the folder, not assembled: the harness's walk into the editor.
   void OpenEditor(const std::string& name) {
     e2e::StartOptions o;
     o.workDir = dir.path.string();
-    ASSERT_TRUE(e2e::Start(s, o));
-    ASSERT_TRUE(Row(11, "BIENVENIDO")) << e2e::ScreenText(s);
-    e2e::SendKey(s, e2e::Key::Enter);
-    ASSERT_TRUE(Row(13, "Nombre del fichero fuente (.TRK) :")) << e2e::ScreenText(s);
-    e2e::SendText(s, name);
-    e2e::SendKey(s, e2e::Key::Enter);
-    ASSERT_TRUE(Row(13, "Programa no ensamblado.")) << e2e::ScreenText(s);
-    e2e::SendText(s, "s");
+    const e2e::Walked w = e2e::OpenEditor(s, e2e::UnassembledProgram(name, o));
+    ASSERT_TRUE(w) << w.failure;
   }
   // tarkino-asm's verdict on a program of the scratch folder: its exit code.
   int AsmTool(const std::string& name) {
