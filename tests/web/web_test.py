@@ -363,24 +363,16 @@ class Files(PageTest):
 
         downloads = os.path.join(self.profile, 'descargas')
         self.browser.find_element(By.CSS_SELECTOR, 'button[title="Descargar subido.TRK"]').click()
-        got = self.wait_for(lambda: self.downloaded(downloads, 'subido.TRK'), 'the download')
+        got = self.wait_for(lambda: downloaded_file(downloads, 'subido.TRK'), 'the download')
         self.assertEqual(got, source)
         self.browser.find_element(By.ID, 'download-all').click()
-        archive = self.wait_for(lambda: self.downloaded(downloads, 'tarkino.zip'), 'the zip')
+        archive = self.wait_for(lambda: downloaded_file(downloads, 'tarkino.zip'), 'the zip')
         with zipfile.ZipFile(io.BytesIO(archive)) as z:
             self.assertIsNone(z.testzip())
             self.assertEqual(sorted(z.namelist()), sorted(self.files()))
             self.assertEqual(z.read('subido.TRK'), source)
             with open(os.path.join(SOURCE, 'examples', 'MULT.TRK'), 'rb') as f:
                 self.assertEqual(z.read('MULT.TRK'), f.read())
-
-    @staticmethod
-    def downloaded(folder, name):
-        path = os.path.join(folder, name)
-        if not os.path.exists(path) or os.path.exists(path + '.crdownload'):
-            return None
-        with open(path, 'rb') as f:
-            return f.read() or None
 
     def test_unsaved_text_is_rescued_when_the_tab_is_closed(self):
         self.edit_new_program('PERDIDO', [' CLR', ' HALT', '; sin salvar'])
